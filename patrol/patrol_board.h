@@ -1,0 +1,9 @@
+// The patrol of one board: survey of the index page, fetch of the unread
+// message pages.
+#pragma once
+#include <cstdint>
+
+// -1 when the patrol failed before the fetch, 0 when nothing is unread,
+// otherwise the board's highest message number (bbs_settings.lastno tells
+// how far the fetch got).
+std::int32_t patrol_board();

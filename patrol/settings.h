@@ -1,0 +1,49 @@
+// The configuration file: its name and place, and the loading of one board's
+// section into the run's one settings record.
+#pragma once
+#include <cstdint>
+
+#include "platform/text_stream.h"
+
+struct BbsSettings {
+  char* url;          // URL: index page address (required)
+  char* index_param;  // INDEX_PARAM: body of a POST index request
+  char* maxno_key;    // MAXNO_KEY: pattern before the highest number (required)
+  char* request_url;  // REQUEST_URL: message URL template, "%%%" for the number
+  char* request;      // REQUEST: message POST body template
+  char* endcmd;       // ENDCMD: command run for every stored page
+  char outdir[81];    // OUTDIR: output directory, ends in "\" once checked
+  char prefix[5];     // PREFIX: at most 4 bytes before the page number
+  std::int32_t lastno;  // LASTNO: last message number read
+  std::int16_t readmax; // READMAX: most messages fetched in one patrol
+};
+
+// The settings of the board being run; defaults between boards.
+extern BbsSettings bbs_settings;
+
+// The configuration file's path, found once per run.
+extern char settings_path[80];
+extern bool settings_path_found;
+// Set until the loader first reaches a board's section; colour keys are
+// taken from the lines before it.
+extern bool colours_pending;
+
+// Fills `path` (80 bytes) with the name of the configuration file: the
+// program's file name with ".INI" for its extension, in the current
+// directory if there, else beside the program. 0 when it exists, -1 when not
+// (or when the name does not fit, after a message).
+int locate_settings_file(char* path, const char* extension, const char* program_path);
+
+// Loads the section of board `bbs_number` into bbs_settings: 0, or -1 after
+// a message.
+int load_settings(const char* program_path, const char* extension, short bbs_number);
+int read_board_section(platform::TextReader& file, short bbs_number);
+
+// The place in `line` where the value of the key of length `key_length` at
+// its start begins: behind blanks, control white space and "=" signs.
+char* skip_to_value(char* line, int key_length);
+
+void report_settings_defect(short bbs_number, const char* reason);
+
+// Frees the texts of bbs_settings and restores every default.
+void clear_bbs_settings();
