@@ -19,6 +19,12 @@
 
 namespace testing_support {
 
+namespace {
+// Tests in the process compare the exact Shift-JIS bytes of the console, so
+// the console must not convert them for a UTF-8 terminal.
+const int plain_console = setenv("LC_ALL", "C", 1);
+}  // namespace
+
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& cwd, const std::map<std::string, std::string>& env,
                       const std::string& input) {

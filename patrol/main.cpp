@@ -1,0 +1,134 @@
+// webpatrol: patrols numbered web bulletin boards and stores their unread
+// message pages.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "patrol/colours.h"
+#include "patrol/decimal.h"
+#include "patrol/lastno.h"
+#include "patrol/menu.h"
+#include "patrol/patrol_board.h"
+#include "patrol/program.h"
+#include "patrol/settings.h"
+#include "patrol/text_utils.h"
+#include "platform/console.h"
+#include "platform/path.h"
+
+namespace {
+
+using platform::Stream;
+
+const char settings_extension[] = ".INI";
+
+void print_banner() {
+  platform::console_printf(Stream::err, "Web 掲示板自動巡回ツール %s v0.7-S3\n", program_name);
+}
+
+void print_usage() {
+  platform::console_printf(Stream::err, "[Usage] %s [/opt] [n] [n] [n]\n", program_name);
+  platform::console_puts(Stream::err, "(/opt)  /m  Menu select mode\n");
+  platform::console_puts(Stream::err, "        /d  not delete work file\n");
+  platform::console_puts(Stream::err, "        /?,/h  show this usage\n");
+  platform::console_puts(Stream::err, "n       BBS No.\n");
+}
+
+void free_board_list(char** board_list) {
+  if (board_list == nullptr) return;
+  for (int i = 0; board_list[i] != nullptr; ++i) std::free(board_list[i]);
+  delete[] board_list;
+}
+
+// A BBS number as scanf("%d") reads it into a 16-bit number; 0, no digits and
+// a value beyond the 16-bit range are not numbers of any board.
+bool read_bbs_number(const char* text, short* number) {
+  long long value = 0;
+  if (!read_decimal(text, -32769, 32768, &value)) return false;
+  if (value == 0 || value < -32768 || value > 32767) return false;
+  *number = static_cast<short>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // DOS passes the program's full path as the first element; so does this
+  // host, through the system's own record of it.
+  static std::string own_path = platform::own_program_path();
+  if (own_path.empty()) own_path = platform::to_dos_path(argv[0]);
+  const char* last_backslash = sjis_find_last_char(own_path.c_str(), '\\');
+  program_name = last_backslash != nullptr ? last_backslash + 1 : own_path.c_str();
+  const std::size_t dir_length = static_cast<std::size_t>(program_name - own_path.c_str());
+
+  clear_message_colours();
+  print_banner();
+  if (dir_length > sizeof program_dir - 1) {
+    platform::console_printf(Stream::err, "プログラムのディレクトリ名が長すぎます (81 文字まで): %.*s\n",
+                             static_cast<int>(dir_length), own_path.c_str());
+    return 1;
+  }
+  copy_text_n(program_dir, own_path.c_str(), static_cast<unsigned>(dir_length));
+
+  if (argc < 2) {
+    print_usage();
+    return 1;
+  }
+
+  bool menu_mode = false;
+  int first_number = 1;
+  for (; first_number < argc; ++first_number) {
+    const char* arg = argv[first_number];
+    if (sjis_find_char("/-", arg[0]) == nullptr) break;
+    switch (arg[1]) {
+      case '?': case 'h': case 'H':
+        print_usage();
+        return 1;
+      case 'd': case 'D':
+        keep_work_files = 1;
+        break;
+      case 'm': case 'M':
+        menu_mode = true;
+        break;
+      default:
+        platform::console_printf(Stream::err, "無効なオプションです: %s\n", arg);
+        return 1;
+    }
+    if (first_number == argc - 1 && !menu_mode) {
+      platform::console_puts(Stream::err, "起動パラメータが足りません\n");
+      print_usage();
+      return 1;
+    }
+  }
+
+  char** board_list = nullptr;
+  char** numbers = argv + first_number;
+  int count = argc - first_number;
+  if (menu_mode) {
+    board_list = new char*[board_list_size]();
+    count = select_boards(own_path.c_str(), settings_extension, board_list);
+    if (count < 1) {
+      free_board_list(board_list);
+      return 1;
+    }
+    numbers = board_list;
+  }
+
+  for (int i = 0; i < count; ++i) {
+    short bbs_number = 0;
+    if (!read_bbs_number(numbers[i], &bbs_number)) {
+      platform::console_printf(Stream::err, "無効なパラメータです: %s\n", numbers[i]);
+      free_board_list(board_list);
+      return 1;
+    }
+    if (load_settings(own_path.c_str(), settings_extension, bbs_number) != 0) {
+      clear_bbs_settings();
+      free_board_list(board_list);
+      return 1;
+    }
+    std::int32_t highest = patrol_board();
+    if (highest > 0) store_last_number(bbs_number, highest);
+    clear_bbs_settings();
+  }
+  free_board_list(board_list);
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "patrol/output_dir.h"
+
+#include <cstring>
+#include <new>
+
+#include "patrol/colours.h"
+#include "patrol/text_utils.h"
+#include "platform/file.h"
+
+namespace {
+
+bool is_drive_root(const char* dir) {
+  return std::strlen(dir) == 3 && dir[1] == ':' && dir[2] == '\\';
+}
+
+// True when the last character of the text is a single-byte backslash.
+bool ends_in_backslash(const char* dir) {
+  std::size_t n = std::strlen(dir);
+  return n > 0 && dir[n - 1] == '\\' && sjis_byte_kind(dir, static_cast<short>(n - 1)) == 0;
+}
+
+}  // namespace
+
+// On this host a request never stops to ask about a drive: a drive that is
+// not mapped simply fails, so the guard around these two has nothing to
+// install.
+int get_file_attributes(const char* path, unsigned* attributes) {
+  return platform::get_attributes(path, attributes);
+}
+
+int create_directory(const char* path) { return platform::make_directory(path) ? 0 : -1; }
+
+int make_dir_path(const char* path) {
+  char* copy = new (std::nothrow) char[std::strlen(path) + 1];
+  if (copy == nullptr) return -2;
+  copy_text(copy, path);
+
+  char* start = copy;
+  if (copy[0] != '\0' && copy[1] == ':' && copy[2] == '\\') start = copy + 3;
+  else if (copy[0] == '\\') start = copy + 1;
+
+  int result = 0;
+  for (;;) {
+    char* separator = sjis_find_char(start, '\\');
+    if (separator != nullptr) *separator = '\0';
+    unsigned attributes = 0;
+    if (get_file_attributes(copy, &attributes) != 0 ||
+        (attributes & platform::attribute_directory) == 0) {
+      if (create_directory(copy) != 0) {
+        result = -1;
+        break;
+      }
+    }
+    if (separator == nullptr) break;
+    *separator = '\\';
+    start = separator + 1;
+    if (*start == '\0') break;
+  }
+  delete[] copy;
+  return result;
+}
+
+int check_output_dir(char* dir) {
+  const bool root = is_drive_root(dir);
+  // A lone "\" is the root of the current drive: it stays as it is.
+  if (!root && ends_in_backslash(dir) && std::strlen(dir) > 1) dir[std::strlen(dir) - 1] = '\0';
+
+  if (!platform::path_exists(dir)) {
+    if (root) {
+      print_message("%s無効なドライブです: %s%s\n", err_colour_on, dir, err_colour_off);
+      return -1;
+    }
+    if (make_dir_path(dir) != 0) {
+      print_message("%sディレクトリが作成出来ません: %s%s\n", err_colour_on, dir, err_colour_off);
+      return -1;
+    }
+    print_message("%sディレクトリを作成しました: %s%s\n", msg_colour_on, dir, msg_colour_off);
+  }
+  if (!ends_in_backslash(dir)) append_text(dir, "\\");
+  return 0;
+}

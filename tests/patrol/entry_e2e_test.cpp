@@ -1,0 +1,151 @@
+// The command line, the menu and the configuration file of the built
+// webpatrol, run as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+const std::string banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
+const std::string usage =
+    "[Usage] webpatrol [/opt] [n] [n] [n]\n"
+    "(/opt)  /m  Menu select mode\n"
+    "        /d  not delete work file\n"
+    "        /?,/h  show this usage\n"
+    "n       BBS No.\n";
+
+class EntryTest : public ::testing::Test {
+ protected:
+  RunResult run(const std::vector<std::string>& args, const std::string& input = "",
+                const std::string& exe = WEBPATROL_EXE) {
+    return testing_support::run_program(exe, args, dir_.path(),
+                                        {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"},
+                                         {"HOME", dir_.path()}, {"TEMP", dir_.path()}},
+                                        input);
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(EntryTest, OptionsAndNumbers) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, banner + usage},
+      {{"/?", "3"}, banner + usage},
+      {{"/d", "-h", "/x"}, banner + usage},
+      {{"/H"}, banner + usage},
+      {{"/d"}, banner + "起動パラメータが足りません\n" + usage},
+      {{"/delete", "-D"}, banner + "起動パラメータが足りません\n" + usage},
+      {{"/x", "/?"}, banner + "無効なオプションです: /x\n"},
+      {{"/d", "/x"}, banner + "無効なオプションです: /x\n"},
+      {{"-3"}, banner + "無効なオプションです: -3\n"},
+      {{"/"}, banner + "無効なオプションです: /\n"},
+      {{"0"}, banner + "無効なパラメータです: 0\n"},
+      {{"abc"}, banner + "無効なパラメータです: abc\n"},
+      {{""}, banner + "無効なパラメータです: \n"},
+      // Beyond the 16-bit range a number would wrap round into another board's.
+      {{"65537"}, banner + "無効なパラメータです: 65537\n"},
+      {{"-"}, banner + "無効なオプションです: -\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(EntryTest, NumbersAreReadAsScanfDoes) {
+  write_file(dir_ / "webpatrol.INI", "@12\nURL=u\nREQUEST=r\n");
+  // 12abc is board 12; its section lacks MAXNO_KEY, which ends the run.
+  RunResult r = run({" 12abc", "5"});
+  EXPECT_EQ(r.err, banner + "12 番の設定内容に不備があります: MAXNO_KEY を設定してください。\n");
+  EXPECT_EQ(r.status, 1);
+  r = run({"+5"});
+  EXPECT_EQ(r.err, banner + "5 番の設定項目がありません\n");
+}
+
+TEST_F(EntryTest, ConfigurationFileFaults) {
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.err, banner + "設定ファイルが見つかりません！\n");
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(mkdir((dir_ / "webpatrol.INI").c_str(), 0700), 0);  // there, but no file to open
+  r = run({"1"});
+  EXPECT_EQ(r.err, banner + "設定ファイルがオープン出来ません！\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(EntryTest, ReadableInAUtf8Locale) {
+  RunResult r = testing_support::run_program(WEBPATROL_EXE, {"/d"}, dir_.path(),
+                                             {{"LANG", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}});
+  // u8 literals stay UTF-8 whatever the execution character set.
+  EXPECT_EQ(r.err, reinterpret_cast<const char*>(u8"Web 掲示板自動巡回ツール webpatrol v0.7-S3\n起動パラメータが足りません\n") + usage);
+}
+
+// The program splits its own path at the real last separator even in a
+// directory whose name ends in 表 (0x95 0x5C), and finds its configuration
+// file beside itself.
+TEST_F(EntryTest, ConfigurationBesideTheProgramInAJapaneseDirectory) {
+  const std::string dir = dir_ / "\x95\x5c";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  std::filesystem::copy_file(WEBPATROL_EXE, dir + "/wp.exe");
+  chmod((dir + "/wp.exe").c_str(), 0755);
+  write_file(dir + "/wp.INI", "@7\n");
+  RunResult r = run({"7"}, "", dir + "/wp.exe");
+  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp.exe v0.7-S3\n"
+                   "7 番の設定内容に不備があります: URL を設定してください。\n");
+}
+
+TEST_F(EntryTest, Menu) {
+  std::string ini = "MSG_COL=3\n@1 first board\nURL=u\n@2\n";
+  for (int n = 3; n <= 25; ++n) ini += "@" + std::to_string(n) + " b\n";
+  write_file(dir_ / "webpatrol.INI", ini);
+  std::string listed = "\n1 first board\n2\n";
+  for (int n = 3; n <= 20; ++n) listed += std::to_string(n) + " b\n";
+  const std::string prompt = "\n巡回する BBS 番号を入力して下さい\n複数の BBS 番号を指定する場合は空白で区切ります\n>";
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, err;
+  } cases[] = {
+      {{"/m"}, "\n", banner},                     // Enter at once
+      {{"/m"}, "", banner},                       // input at its end
+      {{"-M"}, " \t \n", banner},                 // only blanks
+      {{"/m", "3", "5"}, "\t2  \n", banner + "2 番の設定内容に不備があります: URL を設定してください。\n"},
+      {{"/m"}, "40 2\n", banner + "40 番の設定項目がありません\n"},
+      {{"/m"}, "x\n", banner + "無効なパラメータです: x\n"},
+      {{"/m"}, std::string(256, '1') + "\n", banner + "入力が長すぎます (255 文字まで)\n"},
+      {{"/m"}, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\n",
+       banner + "BBS 番号は 20 個まで指定できます\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args, c.input);
+    EXPECT_EQ(r.out, listed + prompt) << c.input;
+    EXPECT_EQ(r.err, c.err) << c.input;
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(EntryTest, MenuStopsAtTheEndLine) {
+  write_file(dir_ / "webpatrol.INI", "@1\r\n.\r\n@2 hidden\r\n");
+  RunResult r = run({"/m"}, "\n");
+  EXPECT_EQ(r.out, "\n1\n\n巡回する BBS 番号を入力して下さい\n複数の BBS 番号を指定する場合は空白で区切ります\n>");
+  EXPECT_EQ(run({"/m"}).status, 1);
+  write_file(dir_ / "other.INI", "");
+  std::filesystem::remove(dir_ / "webpatrol.INI");
+  r = run({"/m"}, "1\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, banner + "設定ファイルが見つかりません！\n");
+}
+
+}  // namespace
