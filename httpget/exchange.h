@@ -1,0 +1,19 @@
+// One HTTP exchange on libcurl, as an order file describes it.
+#pragma once
+
+#include "httpget/exit_codes.h"
+#include "httpget/order_file.h"
+#include "httpget/request_entity.h"
+#include "httpget/settings.h"
+
+namespace httpget {
+
+// Sends the request of `order` (with `entity` for a POST), follows
+// redirects, and stores the final response: its header lines in the
+// Response-Header file, its decoded body in the Response-Entity-Body file
+// (put in place only when the whole body arrived). True when the exchange
+// completed, whatever the HTTP status; otherwise false with the failure.
+bool run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings,
+                  Failure& failure);
+
+}  // namespace httpget

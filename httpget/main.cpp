@@ -1,0 +1,53 @@
+// httpget.exe: one HTTP exchange, described by an order file.
+//
+//   httpget.exe @ORDER-FILE
+//
+// The exit codes are listed in exit_codes.h; the settings in settings.h.
+#include <curl/curl.h>
+
+#include <cstring>
+
+#include "httpget/exchange.h"
+#include "httpget/exit_codes.h"
+#include "httpget/order_file.h"
+#include "httpget/page_file.h"
+#include "httpget/request_entity.h"
+#include "httpget/settings.h"
+#include "httpget/version.h"
+#include "platform/console.h"
+
+namespace {
+
+int fail(const httpget::Failure& failure) {
+  platform::console_printf(platform::Stream::err, "%s: %s\n", httpget::program_name, failure.reason.c_str());
+  return failure.code;
+}
+
+int run(int argc, char** argv) {
+  using namespace httpget;
+  if (argc != 2 || argv[1][0] != '@' || argv[1][1] == '\0')
+    return fail({exit_bad_order, std::string("usage: ") + program_name + " @order-file"});
+  Settings settings;
+  std::string error;
+  if (!load_settings(settings, error)) return fail({exit_bad_order, error});
+  Order order;
+  if (!read_order_file(argv[1] + 1, order, error)) return fail({exit_bad_order, error});
+  Failure failure;
+  RequestEntity entity;
+  if (order.method == Order::Method::post &&
+      !read_request_entity(order.request_header.c_str(), order.request_body.c_str(), entity, failure))
+    return fail(failure);
+  if (!run_exchange(order, entity, settings, failure)) return fail(failure);
+  return exit_done;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  httpget::remove_page_file_on_signals();
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+    return fail({httpget::exit_other_failure, "libcurl cannot start"});
+  int code = run(argc, argv);
+  curl_global_cleanup();
+  return code;
+}
