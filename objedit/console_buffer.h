@@ -1,0 +1,25 @@
+// Collects whole lines for standard output and hands them to the console
+// in large pieces: a listing of many names costs a few writes, not one per
+// name. Flushes at the end of its life.
+#pragma once
+#include <cstddef>
+
+class ConsoleBuffer {
+ public:
+  ConsoleBuffer() = default;
+  ~ConsoleBuffer() { flush(); }
+  ConsoleBuffer(const ConsoleBuffer&) = delete;
+  ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
+
+  void add(const char* bytes, std::size_t n);
+  // Ends a line; passes the lines on once the buffer is nearly full, so a
+  // double-byte character is never split between two writes.
+  void endLine();
+  void flush();
+
+ private:
+  static constexpr std::size_t capacity = 32768;
+  static constexpr std::size_t longestLine = 512;
+  char buffer_[capacity];
+  std::size_t used_ = 0;
+};
