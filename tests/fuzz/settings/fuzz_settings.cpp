@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "patrol/colours.h"
 #include "patrol/settings.h"
@@ -20,8 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   // The first two bytes choose the board; the rest is the file.
   short bbs_number = static_cast<short>(data[0] | (data[1] << 8));
+  // OUTDIR creates directories: keep them inside the scratch directory by
+  // taking every separator out of a file that sets it.
+  std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  if (text.find("OUTDIR") != std::string::npos)
+    for (char& c : text)
+      if (c == '\\' || c == '/' || c == ':') c = '_';
   FILE* f = std::fopen("webpatrol.INI", "wb");
-  std::fwrite(data + 2, 1, size - 2, f);
+  std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
 
   settings_path_found = false;
