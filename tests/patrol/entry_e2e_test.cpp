@@ -106,6 +106,35 @@ TEST_F(EntryTest, ConfigurationBesideTheProgramInAJapaneseDirectory) {
                    "7 番の設定内容に不備があります: URL を設定してください。\n");
 }
 
+// Paths that do not fit their fixed buffers are refused with a message, never
+// cut: the program's directory (81 characters) and the configuration file's
+// path (79).
+TEST_F(EntryTest, PathsBeyondTheirBuffers) {
+  auto install_at = [&](const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(WEBPATROL_EXE, dir + "/wp");
+    chmod((dir + "/wp").c_str(), 0755);
+    testing_support::write_file(dir + "/wp.INI", "@1\n");
+    return dir + "/wp";
+  };
+  std::string dos_dir = dir_.path();
+  for (char& c : dos_dir) c = c == '/' ? '\\' : c;
+  if (dos_dir.size() > 70) GTEST_SKIP() << "the scratch directory itself is too long";
+  // directory + "\\" must fit 81 characters; "wp.INI" then adds 6 more.
+  const std::size_t fill = 81 - dos_dir.size() - 1 - 1;
+  const std::string fits = dir_.path() + "/" + std::string(fill, 'p');
+  RunResult r = run({"1"}, "", install_at(fits));
+  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\n設定ファイルのパスが長すぎます (79 文字まで): " +
+                       dos_dir + "\\" + std::string(fill, 'p') + "\\wp.INI\n");
+  EXPECT_EQ(r.status, 1);
+
+  const std::string too_long = fits + "q";
+  r = run({"1"}, "", install_at(too_long));
+  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\nプログラムのディレクトリ名が長すぎます (81 文字まで): " +
+                       dos_dir + "\\" + std::string(fill + 1, 'p').replace(fill, 1, "q") + "\\\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(EntryTest, Menu) {
   std::string ini = "MSG_COL=3\n@1 first board\nURL=u\n@2\n";
   for (int n = 3; n <= 25; ++n) ini += "@" + std::to_string(n) + " b\n";
