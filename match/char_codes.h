@@ -1,0 +1,41 @@
+// Character codes of Shift-JIS texts and patterns.
+//
+// The matcher works on unsigned 16-bit character codes: a single-byte
+// character is its byte (0x01 to 0xFF), a double-byte character its JIS X 0208
+// code as sjisToJis computes it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace match {
+
+// 0x81-0x9F and 0xE0-0xFC begin a double-byte character.
+inline bool isLeadByte(unsigned char byte) {
+  return static_cast<unsigned>((byte ^ 0x20u) - 0xA1u) < 0x3Cu;
+}
+
+// The JIS X 0208 code of the double-byte character lead, trail. Defined for
+// every pair of bytes; for lead bytes above 0xEF and second bytes outside
+// 0x40-0xFC the value is not a JIS code.
+std::uint16_t sjisToJis(unsigned char lead, unsigned char trail);
+
+// The code the matcher gives the double-byte character lead, trail: its
+// sjisToJis code, except that the user-defined characters of lead byte 0xF0
+// whose sjisToJis value falls below 0x100 get the top bit set as well
+// (0x8000-0x80FF), so that no double-byte character ever shares its code with a
+// single-byte one (F0 CC would otherwise be the letter N). As a consequence a
+// code of 0x100 or more is always a double-byte character.
+inline std::uint16_t doubleByteCode(unsigned char lead, unsigned char trail) {
+  std::uint16_t code = sjisToJis(lead, trail);
+  return code < 0x100 ? static_cast<std::uint16_t>(code | 0x8000) : code;
+}
+
+// Bytes of the text character with this code.
+inline unsigned codeBytes(std::uint16_t code) { return code < 0x100 ? 1 : 2; }
+
+// Turns the zero-terminated text into character codes, at most capacity of
+// them. A lead byte directly before the terminator is dropped. Gives the number
+// of characters, or -1 when the text holds more than capacity characters.
+int textToCodes(const char* text, std::uint16_t* codes, std::size_t capacity);
+
+}  // namespace match
