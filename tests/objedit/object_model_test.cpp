@@ -1,0 +1,242 @@
+// The module in memory: loading, saving byte for byte, the layout of the
+// EXTDEF and PUBDEF bodies, and replacing single names.
+#include <gtest/gtest.h>
+
+#include "objedit/object.h"
+#include "objedit/symbol_entries.h"
+#include "tests/objedit/omf_bytes.h"
+#include "tests/support/run_program.h"
+
+using omf_bytes::extdef;
+using omf_bytes::name;
+using omf_bytes::pubdef;
+using omf_bytes::raw;
+using omf_bytes::record;
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+namespace {
+
+class ObjectModelTest : public testing::Test {
+ protected:
+  // Loads the bytes as a module file; gives load()'s result.
+  long load(ObjectFile& module, const std::string& bytes) {
+    write_file(module.fileName, bytes);
+    return module.load();
+  }
+  std::string saved(const ObjectFile& module) {
+    std::string out = dir_ / "saved.obj";
+    EXPECT_EQ(module.save(out.c_str()), 0);
+    return read_file(out);
+  }
+  ScratchDir dir_;
+  std::string path_ = dir_ / "module.obj";
+};
+
+const char* assembled[] = {"externs_and_publics.obj", "long_names.obj", "sjis_names.obj"};
+
+TEST_F(ObjectModelTest, AssembledModulesLoadAndSaveByteForByte) {
+  for (const char* file : assembled) {
+    std::string bytes = read_file(omf_bytes::module_path(file));
+    ASSERT_FALSE(bytes.empty()) << file;
+    ObjectFile module(path_.c_str());
+    EXPECT_EQ(load(module, bytes), static_cast<long>(omf_bytes::records(bytes).size())) << file;
+    EXPECT_EQ(saved(module), bytes) << file;
+  }
+}
+
+TEST_F(ObjectModelTest, EmptyAndMissingFiles) {
+  ObjectFile empty(path_.c_str());
+  EXPECT_EQ(load(empty, ""), 0);
+  EXPECT_EQ(empty.first, nullptr);
+  EXPECT_EQ(saved(empty), "");
+
+  ObjectFile missing((dir_ / "none.obj").c_str());
+  EXPECT_EQ(missing.load(), Object::cannotOpen);
+  EXPECT_EQ(missing.first, nullptr);
+}
+
+TEST_F(ObjectModelTest, RecordsKeepTheirBytesRightOrWrong) {
+  // Length-1 records (empty bodies, of a symbol type too), a wrong checksum
+  // and a zero checksum are all written back as they were read.
+  std::string bytes = omf_bytes::recordWithChecksum(0x88, "", 0x00) +
+                      omf_bytes::recordWithChecksum(extdef, "", 0x73) +
+                      omf_bytes::recordWithChecksum(pubdef, "", 0x6F) +
+                      omf_bytes::recordWithChecksum(extdef, name("A") + '\0', 0x55) +
+                      omf_bytes::recordWithChecksum(0x8A, "\xC1", 0x00);
+  ObjectFile module(path_.c_str());
+  EXPECT_EQ(load(module, bytes), 5);
+  ASSERT_NE(module.first, nullptr);
+  EXPECT_EQ(module.first->length, 1);
+  EXPECT_TRUE(module.first->body.empty());
+  EXPECT_EQ(module.first->next->checksum, 0x73);
+  EXPECT_EQ(saved(module), bytes);
+}
+
+TEST_F(ObjectModelTest, ChecksumMakesTheRecordAddUpToZero) {
+  ObjectFile module(path_.c_str());
+  ASSERT_EQ(load(module, record(extdef, name("_puts") + '\0') + record(0x88, "") +
+                             record(0x96, std::string(300, '\xFF'))),
+            3);
+  for (Object::Record* r = module.first; r != nullptr; r = r->next)
+    EXPECT_EQ(r->computeChecksum(), r->checksum);
+}
+
+TEST_F(ObjectModelTest, PubdefHeaderForms) {
+  struct Case {
+    std::string header;
+    long firstName;
+  } cases[] = {
+      {std::string("\0\0\x34\x12", 4), 4},  // group 0, segment 0, base frame
+      {"\x01\x01", 2},
+      {std::string("\x01\0", 2), 2},         // non-zero group, zero segment: no frame
+      {"\x81\x85\x07", 3},                   // two-byte group index
+      {"\x81\x05\x87\x02", 4},               // two two-byte indexes
+  };
+  for (const Case& c : cases) {
+    std::string entry = name("AB") + raw("\x10\x00\x01");
+    ObjectFile module(path_.c_str());
+    ASSERT_EQ(load(module, record(pubdef, c.header + entry)), 1) << c.firstName;
+    EXPECT_EQ(symbol_entries::firstNameOffset(*module.first), c.firstName);
+    EXPECT_EQ(module.renameSymbols("", "Q*"), 1);
+    EXPECT_EQ(saved(module), record(pubdef, c.header + name("QAB") + raw("\x10\x00\x01")))
+        << c.firstName;
+  }
+}
+
+TEST_F(ObjectModelTest, TwoByteTypeIndexesAreSteppedOver) {
+  // Read with one-byte indexes, 0x81 0x02 would be taken for a name.
+  std::string ext = name("A") + "\x81\x02" + name("B") + "\x01" + name("C") + "\xFF\xFF";
+  std::string pub = std::string("\x01\x01", 2) + name("D") + raw("\x00\x01\x80\x00") +
+                    name("E") + raw("\x02\x00\x03");
+  ObjectFile module(path_.c_str());
+  ASSERT_EQ(load(module, record(extdef, ext) + record(pubdef, pub)), 2);
+  EXPECT_EQ(module.renameSymbols("", "*_"), 5);
+  EXPECT_EQ(saved(module),
+            record(extdef, name("A_") + "\x81\x02" + name("B_") + "\x01" + name("C_") + "\xFF\xFF") +
+                record(pubdef, std::string("\x01\x01", 2) + name("D_") + raw("\x00\x01\x80\x00") +
+                                   name("E_") + raw("\x02\x00\x03")));
+}
+
+TEST_F(ObjectModelTest, ReplaceNameMovesOnlyTheTail) {
+  std::string before = name("ONE") + '\x01' + name("TWO") + '\x82' + '\x01';
+  struct Case {
+    std::string newName;
+    std::string body;
+  } cases[] = {
+      {"SIX", name("SIX") + '\x01' + name("TWO") + '\x82' + '\x01'},
+      {"TENLETTERS", name("TENLETTERS") + '\x01' + name("TWO") + '\x82' + '\x01'},
+      {"", std::string(1, '\0') + '\x01' + name("TWO") + '\x82' + '\x01'},
+      {std::string(255, 'L'), name(std::string(255, 'L')) + '\x01' + name("TWO") + '\x82' + '\x01'},
+  };
+  for (const Case& c : cases) {
+    ObjectFile module(path_.c_str());
+    ASSERT_EQ(load(module, record(extdef, before)), 1);
+    Object::Record& r = *module.first;
+    ASSERT_EQ(r.replaceName(0, c.newName.c_str()), 0);
+    EXPECT_EQ(r.length, before.size() + 1 + c.newName.size() - 3) << c.newName;
+    EXPECT_EQ(std::string(r.body.begin(), r.body.end()), c.body);
+    EXPECT_EQ(saved(module), record(extdef, c.body));
+  }
+}
+
+TEST_F(ObjectModelTest, ReplaceNameRefusesWhatDoesNotFit) {
+  ObjectFile module(path_.c_str());
+  // 254 entries of 257 bytes and one of 256: a body of 65,534, length 65,535.
+  std::string body;
+  for (int i = 0; i < 254; ++i) body += name(std::string(255, 'a' + i % 26)) + '\x01';
+  body += name(std::string(254, 'z')) + '\x01';
+  ASSERT_EQ(body.size(), 65534u);
+  ASSERT_EQ(load(module, record(extdef, body)), 1);
+  Object::Record& r = *module.first;
+  EXPECT_EQ(r.replaceName(65534 - 256, std::string(255, 'y').c_str()), -1);
+  EXPECT_EQ(r.replaceName(0, std::string(256, 'y').c_str()), -1);
+  EXPECT_EQ(r.replaceName(65534, "x"), -1);
+  EXPECT_EQ(r.length, 65535);
+  // A shorter name still fits, and so does growing back to the limit.
+  EXPECT_EQ(r.replaceName(0, "short"), 0);
+  EXPECT_EQ(r.replaceName(0, std::string(255, 'y').c_str()), 0);
+  EXPECT_EQ(r.length, 65535);
+  EXPECT_EQ(r.computeChecksum(), r.checksum);
+}
+
+TEST_F(ObjectModelTest, LongNamesAreReadSteppedAndReplaced) {
+  std::string body;
+  for (std::size_t n : {128, 200, 254, 255}) body += name(std::string(n, 'N')) + '\x01';
+  ObjectFile module(path_.c_str());
+  ASSERT_EQ(load(module, record(extdef, body)), 1);
+  EXPECT_EQ(module.renameSymbols("", "*"), 4);
+  EXPECT_EQ(saved(module), record(extdef, body));
+  EXPECT_EQ(module.renameSymbols("", "x"), 4);
+  EXPECT_EQ(saved(module), record(extdef, name("x") + '\x01' + name("x") + '\x01' +
+                                              name("x") + '\x01' + name("x") + '\x01'));
+}
+
+TEST_F(ObjectModelTest, OtherRecordsAreNeverChanged) {
+  std::string bytes = record(0x96, name("_TEXT") + name("CODE")) +   // LNAMES
+                      record(0x88, std::string("\0\0", 2) + name("_puts") + '\0') +
+                      record(0x91, std::string("\0\0\0\0", 4) + name("_x") + raw("\0\0\0\0\0")) +
+                      record(0x8C, name("_puts") + '\0');
+  ObjectFile module(path_.c_str());
+  ASSERT_EQ(load(module, bytes), 4);
+  EXPECT_EQ(module.renameSymbols("", "P*"), 1);
+  std::string expected = bytes.substr(0, bytes.size() - 11) + record(0x8C, name("P_puts") + '\0');
+  EXPECT_EQ(saved(module), expected);
+}
+
+TEST_F(ObjectModelTest, BrokenModulesAreRefused) {
+  std::string good = record(extdef, name("_a") + '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"type byte only", good + "\x8C", "Record cut short at offset 8"},
+      {"half a length", good + "\x8C\x05", "Record cut short at offset 8"},
+      {"body cut", good + raw("\x8C\x05\x00\x01\x41"), "Record cut short at offset 8"},
+      {"no checksum", record(0x88, "abc").substr(0, 6), "Record cut short at offset 0"},
+      {"length 0", good + std::string("\x88\x00\x00", 3) + good, "Record of length 0 at offset 8"},
+      {"name past the body", record(extdef, "\x05" "ab"), "Broken symbol record at offset 0"},
+      {"type index missing", record(extdef, name("ab")), "Broken symbol record at offset 0"},
+      {"two-byte index cut", record(extdef, name("ab") + "\x81"), "Broken symbol record"},
+      {"pubdef frame cut", good + record(pubdef, std::string("\0\0\1", 3)), "Broken symbol record at offset 8"},
+      {"pubdef header cut", record(pubdef, std::string("\0", 1)), "Broken symbol record"},
+      {"pubdef segment cut", record(pubdef, "\x01\x81"), "Broken symbol record"},
+      {"pubdef offset cut", record(pubdef, "\x01\x01" + name("ab") + "\x01"), "Broken symbol record"},
+  };
+  for (const Case& c : cases) {
+    ObjectFile module(path_.c_str());
+    testing::internal::CaptureStdout();
+    long result = load(module, c.bytes);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, Object::badModule) << c.what;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
+    EXPECT_NE(out.find(path_), std::string::npos) << c.what;
+  }
+}
+
+TEST(MakeName, FormatsOfPrefixStarSuffix) {
+  struct Case {
+    const char* format;
+    const char* old;
+    int length;
+    std::string made;
+  } cases[] = {
+      {"P*", "abc", 4, "Pabc"},         {"*", "abc", 3, "abc"},
+      {"*_s", "abc", 5, "abc_s"},       {"a*b*c", "X", 5, "aXb*c"},
+      {"NEW", "abc", 3, "NEW"},         {"", "abc", 0, ""},
+      {"**", "", 1, "*"},
+  };
+  char out[256];
+  for (const Case& c : cases) {
+    EXPECT_EQ(ObjectFile::makeName(c.format, c.old, out), c.length) << c.format;
+    EXPECT_EQ(std::string(out), c.made) << c.format;
+  }
+  std::string at_limit = std::string(254, 'p') + "*";
+  EXPECT_EQ(ObjectFile::makeName(at_limit.c_str(), "x", out), 255);
+  EXPECT_EQ(ObjectFile::makeName(at_limit.c_str(), "xy", out), -1);
+  EXPECT_EQ(ObjectFile::makeName(std::string(256, 'n').c_str(), "x", out), -1);
+}
+
+}  // namespace
