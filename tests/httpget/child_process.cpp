@@ -1,0 +1,139 @@
+#include "tests/httpget/child_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace httpget_testing {
+
+ChildProcess::~ChildProcess() {
+  if (input_ >= 0) close(input_);
+  if (output_ >= 0) close(output_);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void ChildProcess::start(const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::map<std::string, std::string>& env,
+                         bool pipes) {
+  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
+  if (pipes && (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0))
+    throw std::runtime_error("pipe");
+  std::vector<std::string> strings;
+  for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+  std::vector<std::string> arg_strings = {exe};
+  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+  std::vector<char*> envp, argv;
+  for (auto& s : strings) envp.push_back(s.data());
+  for (auto& s : arg_strings) argv.push_back(s.data());
+  envp.push_back(nullptr);
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (pipes) {
+      dup2(in_pipe[0], 0);
+      dup2(out_pipe[1], 1);
+    } else {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(exe.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  if (pipes) {
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    input_ = in_pipe[1];
+    output_ = out_pipe[0];
+  }
+}
+
+std::string ChildProcess::read_line(int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (output_ >= 0) {
+    std::size_t lf = pending_.find('\n');
+    if (lf != std::string::npos) {
+      std::string line = pending_.substr(0, lf);
+      pending_.erase(0, lf + 1);
+      return line;
+    }
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    deadline - std::chrono::steady_clock::now())
+                                    .count());
+    if (left <= 0) break;
+    pollfd p = {output_, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buf[512];
+    ssize_t n = read(output_, buf, sizeof buf);
+    if (n <= 0) break;
+    pending_.append(buf, static_cast<std::size_t>(n));
+  }
+  return std::string();
+}
+
+void ChildProcess::close_input() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void ChildProcess::send_signal(int signal_number) {
+  if (pid_ > 0) kill(pid_, signal_number);
+}
+
+int ChildProcess::wait(int timeout_ms) {
+  if (pid_ <= 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int status = 0;
+    pid_t got = waitpid(pid_, &status, WNOHANG);
+    if (got == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::vector<int> children_named(int parent, const std::string& name) {
+  std::vector<int> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // pid (comm) state ppid ...; comm is cut to 15 characters.
+    std::size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::string comm = text.substr(open + 1, close - open - 1);
+    int ppid = std::atoi(text.c_str() + close + 4);
+    if (ppid == parent && comm == name.substr(0, 15)) found.push_back(static_cast<int>(pid));
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace httpget_testing
