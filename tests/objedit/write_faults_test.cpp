@@ -1,0 +1,87 @@
+// The write of a renaming run under a failure of each file operation in
+// turn: the object file and its backup are never both missing, and the
+// object file is always either the whole old module or the whole new one.
+#include <gtest/gtest.h>
+
+#include "objedit/extmend.h"
+#include "platform/fault.h"
+#include "tests/objedit/omf_bytes.h"
+#include "tests/support/run_program.h"
+
+using testing_support::file_exists;
+using testing_support::list_dir;
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  bool failed_operation;  // the armed operation was reached
+};
+
+Outcome runWithFault(const std::string& objectPath, long n) {
+  std::string program = "extmend", object = objectPath, format = "=P*";
+  char* argv[] = {program.data(), object.data(), format.data(), nullptr};
+  testing::internal::CaptureStdout();
+  platform::fault::fail_operation(n);
+  int status = run_extmend(3, argv);
+  bool reached = platform::fault::operations_counted() >= n;
+  platform::fault::fail_operation(0);
+  return {status, testing::internal::GetCapturedStdout(), reached};
+}
+
+TEST(WriteFaults, EveryFailingOperationLeavesAWholeModule) {
+  std::string old_module = read_file(omf_bytes::module_path("externs_and_publics.obj"));
+  // The new module, as a run without faults writes it.
+  std::string new_module;
+  {
+    ScratchDir dir;
+    write_file(dir / "M.OBJ", old_module);
+    ASSERT_EQ(runWithFault(dir / "M.OBJ", 0).status, 0);
+    new_module = read_file(dir / "M.OBJ");
+    ASSERT_NE(new_module, old_module);
+  }
+  for (bool old_backup : {false, true}) {
+    bool completed = false;
+    for (long n = 1; n < 200 && !completed; ++n) {
+      SCOPED_TRACE("operation " + std::to_string(n) + (old_backup ? ", older backup" : ""));
+      ScratchDir dir;
+      std::string object = dir / "M.OBJ", backup = dir / "M.ob_";
+      write_file(object, old_module);
+      if (old_backup) write_file(backup, "older backup");
+      Outcome o = runWithFault(object, n);
+      completed = !o.failed_operation;
+
+      ASSERT_TRUE(file_exists(object) || file_exists(backup));
+      if (file_exists(object)) {
+        std::string now = read_file(object);
+        EXPECT_TRUE(now == old_module || now == new_module);
+        if (o.status != 0) EXPECT_EQ(now, old_module);
+        else EXPECT_EQ(now, new_module);
+      } else {
+        EXPECT_EQ(read_file(backup), old_module);
+      }
+      if (o.status == 0) {
+        EXPECT_NE(o.out.find("Update object file '" + object + "'"), std::string::npos);
+        // A failed delete or move of the backup leaves no fresh backup.
+        if (file_exists(backup) && read_file(backup) != old_module) {
+          EXPECT_EQ(read_file(backup), "older backup");
+        }
+      } else {
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(o.out.find("Cannot create file '" + object + "'") != std::string::npos ||
+                    o.out.find("Cannot open file '" + object + "'") != std::string::npos)
+            << o.out;
+      }
+      // No work file is left behind.
+      for (const std::string& name : list_dir(dir.path()))
+        EXPECT_TRUE(name == "M.OBJ" || name == "M.ob_") << name;
+    }
+    EXPECT_TRUE(completed);
+  }
+}
+
+}  // namespace
