@@ -1,0 +1,50 @@
+// One HTTP exchange through the helper httpget.exe, driven by work files.
+//
+// The order file lists, one "Key: value" line each in this order:
+//   Method: GET | POST
+//   Request-Entity-Header: <path>   (POST only)
+//   Request-Entity-Body: <path>     (POST only)
+//   Response-Header: <path>
+//   Response-Entity-Body: <path>
+//   URI: <url>
+// The helper gets "@" and the order file's path as its one argument, and
+// ends with 0 when the exchange completed.
+#pragma once
+
+// The paths of one board's work files, in the work directory.
+struct WorkFiles {
+  char request_header[81];   // _REQHED_.$$$
+  char request_body[81];     // _REQBOD_.$$$
+  char response_header[81];  // _RESHED_.$$$
+  char index_page[81];       // _HTML_.$$$
+  char order_argument[1 + 81];  // "@" and the path of _ORDER_.$$$
+};
+
+// The work directory: TEMP, else TMP, else TMPDIR, else program_dir.
+const char* work_directory();
+
+// Fills `destination` (81 bytes) with the work directory, a backslash
+// unless it ends in one, and `file_name`; in a directory others can write
+// to, the user's private directory inside it comes between. 0, or -1 after a
+// message when the private directory cannot be had or the path does not fit.
+int work_file_path(char* destination, const char* file_name);
+
+// Creates the order file (`order_argument` without its "@") and writes the
+// lines of one exchange; POST when `post`. 0, or -1 after the message.
+int write_order_file(const char* order_argument, const WorkFiles& files, bool post,
+                     const char* response_body, const char* uri);
+
+// The index exchange: writes the request body file when `request_body` is
+// given (a POST) and the order file, runs httpget.exe and waits. 0 when it
+// ended with 0; -2 when a work file could not be written (message printed,
+// nothing started); -1 when httpget.exe could not be started; otherwise its
+// exit code.
+int run_httpget(const char* order_argument, const WorkFiles& files, const char* response_body,
+                const char* uri, const char* request_body);
+
+// Starts httpget.exe with the order argument and waits; the launcher's result.
+int start_httpget(const char* order_argument);
+
+// Judges the launcher's result of an exchange: 0 for success; otherwise
+// prints why the exchange failed and gives -1.
+int judge_exchange(int result);

@@ -1,0 +1,53 @@
+#include "patrol/survey.h"
+
+#include <cstring>
+
+#include "match/pattern_match.h"
+#include "patrol/colours.h"
+#include "patrol/settings.h"
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::int32_t number_after_key(const char* piece, const char* key) {
+  MatchSpan span{};
+  if (matchPattern(&span, piece, key, PatternDialect::webpatrol) <= 0) return 0;
+  const std::size_t length = std::strlen(piece);
+  std::size_t at = static_cast<std::size_t>(span.byteOffset) + span.byteLength;
+  if (at > length) return 0;
+  const char* p = piece + at;
+  while (*p != '\0' && !is_digit(*p)) ++p;
+  // Wrap-around beyond 32 bits, in unsigned arithmetic where it is defined.
+  std::uint32_t number = 0;
+  for (; is_digit(*p); ++p) number = number * 10u + static_cast<std::uint32_t>(*p - '0');
+  return static_cast<std::int32_t>(number);
+}
+
+std::int32_t scan_index_page(platform::TextReader& page, const char* key) {
+  std::int32_t highest = 0;
+  char piece[256];
+  while (page.read_line(piece, sizeof piece)) {
+    std::int32_t number = number_after_key(piece, key);
+    if (number > highest) highest = number;
+  }
+  return highest;
+}
+
+std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& files) {
+  int result = run_httpget(order_argument, files, files.index_page, bbs_settings.url,
+                           bbs_settings.index_param);
+  if (result == -2) return -1;
+  if (judge_exchange(result) != 0) return -1;
+  platform::TextReader page;
+  if (!page.open(files.index_page)) {
+    print_message("%sワークファイルがオープンできません: %s%s\n", err_colour_on, files.index_page,
+                  err_colour_off);
+    return -1;
+  }
+  std::int32_t highest = scan_index_page(page, bbs_settings.maxno_key);
+  page.close();
+  return highest == 0 ? -1 : highest;
+}

@@ -1,0 +1,21 @@
+// The survey of a board's index page for its highest message number.
+#pragma once
+#include <cstdint>
+
+#include "patrol/exchange.h"
+#include "platform/text_stream.h"
+
+// The number after the first match of `key` in one line piece: the first
+// run of decimal digits behind the match, read with 32-bit wrap-around; 0
+// when the key does not match or no digit follows it in the piece.
+std::int32_t number_after_key(const char* piece, const char* key);
+
+// The highest number after `key` over every line piece (255 bytes at most)
+// of an index page open as a text stream; 0 when there is none.
+std::int32_t scan_index_page(platform::TextReader& page, const char* key);
+
+// Asks for the index page of the current board and scans it: the highest
+// message number (greater than zero), or -1 (after a message when the
+// exchange failed or the page cannot be read; silently when no number was
+// found).
+std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& files);
