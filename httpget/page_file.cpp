@@ -3,7 +3,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <random>
 
@@ -48,19 +47,20 @@ PageFile::~PageFile() { discard(); }
 
 bool PageFile::open(const std::string& target, std::string& error) {
   target_ = target;
-  // A name that is taken is never reused: the file is created anew, private,
-  // and not through a link someone else left there.
+  // A random name that nobody can foresee and that is not taken; the page
+  // gets the permissions of any file the user creates.
+  std::string candidate;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    std::string candidate = target + random_suffix();
-    if (file_.create_new_private(candidate.c_str())) {
-      temporary_ = candidate;
-      set_pending(temporary_);
-      return true;
-    }
-    if (platform::last_error() != EEXIST) break;
+    candidate = target + random_suffix();
+    if (!platform::path_exists(candidate.c_str())) break;
   }
-  error = "cannot create a file beside " + target + ": " + platform::error_text(platform::last_error());
-  return false;
+  if (!file_.create(candidate.c_str())) {
+    error = "cannot create a file beside " + target + ": " + platform::error_text(platform::last_error());
+    return false;
+  }
+  temporary_ = candidate;
+  set_pending(temporary_);
+  return true;
 }
 
 bool PageFile::write(const char* data, std::size_t n) {

@@ -49,6 +49,7 @@ void ChildProcess::start(const std::string& exe, const std::vector<std::string>&
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
+      dup2(null, 2);
     }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(exe.c_str(), argv.data(), envp.data());

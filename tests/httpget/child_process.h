@@ -15,8 +15,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts `exe` in `cwd` with exactly `env`. With `pipes`, its standard
-  // input and output are pipes to this process (see read_line, close_input);
-  // otherwise both are /dev/null. Standard error is inherited.
+  // input and output are pipes to this process (see read_line, close_input)
+  // and its standard error is this process's; otherwise all three are
+  // /dev/null.
   void start(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
              const std::map<std::string, std::string>& env, bool pipes);
   int pid() const { return pid_; }

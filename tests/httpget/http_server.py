@@ -23,7 +23,7 @@ Routes:
 Board options: --missing N answers 404 for message N; --die-at N sends half
 of message N and then the server ends, as a server that goes away; --stall-at
 N sends half of message N and stalls. --log FILE appends one line per
-request: method, path and body.
+request: method, path, Content-Type (- when none) and body.
 """
 
 import argparse
@@ -68,7 +68,8 @@ def main():
             path, query = target.path, urllib.parse.parse_qs(target.query)
             if options.log:
                 with log_lock, open(options.log, "ab") as log:
-                    log.write(b"%s %s %s\n" % (self.command.encode(), self.path.encode(), body))
+                    kind = self.headers.get("Content-Type", "-").encode()
+                    log.write(b"%s %s %s %s\n" % (self.command.encode(), self.path.encode(), kind, body))
             if path == "/echo":
                 text = ("%s %s %s\n" % (self.command, self.path, self.request_version)).encode()
                 text += b"".join(b"%s: %s\n" % (k.encode(), v.encode("latin-1")) for k, v in self.headers.items())
