@@ -3,6 +3,7 @@
 // name. Flushes at the end of its life.
 #pragma once
 #include <cstddef>
+#include <cstring>
 
 class ConsoleBuffer {
  public:
@@ -12,6 +13,14 @@ class ConsoleBuffer {
   ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
 
   void add(const char* bytes, std::size_t n);
+  // One line of an 8-byte label and a name of at most 255 bytes.
+  void addLine(const char* label, const char* name, std::size_t n) {
+    if (used_ + 8 + n + 1 > capacity) flush();
+    std::memcpy(buffer_ + used_, label, 8);
+    std::memcpy(buffer_ + used_ + 8, name, n);
+    used_ += 8 + n;
+    buffer_[used_++] = '\n';
+  }
   // Ends a line; passes the lines on once the buffer is nearly full, so a
   // double-byte character is never split between two writes.
   void endLine();

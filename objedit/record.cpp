@@ -44,7 +44,9 @@ int Object::Record::write(platform::File& file) const {
 std::uint8_t Object::Record::computeChecksum() const {
   unsigned sum = type + (length & 0xFF) + (length >> 8);
   std::size_t n = length > 0 ? length - 1u : 0;
-  for (std::size_t i = 0; i < n && i < body.size(); ++i) sum += body[i];
+  if (n > body.size()) n = body.size();
+  const std::uint8_t* bytes = body.data();
+  for (std::size_t i = 0; i < n; ++i) sum += bytes[i];
   return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "objedit/object.h"
 
@@ -23,16 +25,41 @@ inline bool isSymbolRecord(const Object::Record& record) {
 // does not fit the body.
 long firstNameOffset(const Object::Record& record);
 
+// Width of the index at `at` (1, or 2 when bit 7 of its first byte is
+// set), or 0 when it does not fit the body.
+inline std::size_t indexWidth(const std::vector<std::uint8_t>& body, std::size_t at) {
+  if (at >= body.size()) return 0;
+  std::size_t width = (body[at] & 0x80) ? 2 : 1;
+  return at + width <= body.size() ? width : 0;
+}
+
 // Size of the entry whose name starts at `offset`, or -1 when the entry
-// runs past the end of the body.
-long entrySize(const Object::Record& record, std::size_t offset);
+// runs past the end of the body. (Inline: the passes call it for every name.)
+inline long entrySize(const Object::Record& record, std::size_t offset) {
+  const std::vector<std::uint8_t>& body = record.body;
+  if (offset >= body.size()) return -1;
+  std::size_t at = offset + 1 + body[offset];
+  if (record.type == pubdef) at += 2;
+  std::size_t type = indexWidth(body, at);
+  if (type == 0) return -1;
+  return static_cast<long>(at + type - offset);
+}
 
 // True when the header and every entry of a symbol record lie inside its
 // body (always true for other records).
 bool entriesFit(const Object::Record& record);
 
-// The text of the name at `offset`: its bytes up to the first zero, into
-// a buffer of 256 bytes.
-void nameText(const Object::Record& record, std::size_t offset, char* text);
+// The text of a name: its bytes up to the first zero (at most 255), in
+// place in the body, not terminated.
+struct NameText {
+  const char* bytes;
+  std::size_t length;
+};
+inline NameText nameText(const Object::Record& record, std::size_t offset) {
+  const char* bytes = reinterpret_cast<const char*>(record.body.data() + offset + 1);
+  std::size_t n = record.body[offset];
+  const void* zero = std::memchr(bytes, 0, n);
+  return {bytes, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : n};
+}
 
 }  // namespace symbol_entries
