@@ -66,8 +66,8 @@ std::string to_utf8(const char* bytes, std::size_t n) {
 void console_write(Stream stream, const char* bytes, std::size_t n) {
   int fd = static_cast<int>(stream);
   static const bool utf8 = locale_is_utf8();
-  bool plain = true;
-  for (std::size_t i = 0; i < n && plain; ++i) plain = static_cast<unsigned char>(bytes[i]) < 0x80;
+  bool plain = true;  // looked at only where it decides something
+  for (std::size_t i = 0; utf8 && i < n && plain; ++i) plain = static_cast<unsigned char>(bytes[i]) < 0x80;
   if (!utf8 || plain) {
     write_all(fd, bytes, n);
     return;
