@@ -1,5 +1,7 @@
 #include "match/char_codes.h"
 
+#include <cstring>
+
 namespace match {
 
 std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
@@ -9,27 +11,38 @@ std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
   return static_cast<std::uint16_t>(((256u * high + low + 0x1FA1u) & 0xFFFFu) & 0x7F7Fu);
 }
 
-int textToCodes(const char* text, std::uint16_t* codes, std::size_t capacity) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  std::size_t count = 0;
-  while (count < capacity) {
-    unsigned char byte = s[0];
-    if (byte < 0x80) {
-      if (byte == 0) return static_cast<int>(count);
-      codes[count++] = byte;
+TextCodes::TextCodes(const char* text, std::uint16_t* codes, std::size_t capacity)
+    : next_(reinterpret_cast<const unsigned char*>(text)),
+      codes_(codes),
+      byteLength_(std::strlen(text)),
+      fits_(byteLength_ < capacity) {
+  end_ = fits_ ? next_ + byteLength_ : next_;
+  codes_[0] = 0;
+}
+
+bool TextCodes::more() {
+  constexpr std::size_t kChunk = 32;
+  if (next_ == end_) return false;
+  std::size_t limit = ready_ + kChunk;
+  const unsigned char* s = next_;
+  std::size_t count = ready_;
+  while (count < limit && s != end_) {
+    unsigned char byte = *s;
+    if (!isLeadByte(byte)) {
+      codes_[count++] = byte;
       ++s;
-    } else if (!isLeadByte(byte)) {
-      codes[count++] = byte;
-      ++s;
+    } else if (s + 1 == end_) {
+      ++s;  // lone lead byte: the text ends before it
     } else {
-      if (s[1] == 0) return static_cast<int>(count);  // lone lead byte: the text ends before it
-      codes[count++] = doubleByteCode(byte, s[1]);
+      codes_[count++] = doubleByteCode(byte, s[1]);
       s += 2;
     }
   }
-  // Full: the text fits only if nothing but a lone lead byte is left.
-  if (s[0] == 0 || (isLeadByte(s[0]) && s[1] == 0)) return static_cast<int>(count);
-  return -1;
+  next_ = s;
+  codes_[count] = 0;
+  bool added = count != ready_;
+  ready_ = count;
+  return added;
 }
 
 }  // namespace match

@@ -33,9 +33,34 @@ inline std::uint16_t doubleByteCode(unsigned char lead, unsigned char trail) {
 // Bytes of the text character with this code.
 inline unsigned codeBytes(std::uint16_t code) { return code < 0x100 ? 1 : 2; }
 
-// Turns the zero-terminated text into character codes, at most capacity of
-// them. A lead byte directly before the terminator is dropped. Gives the number
-// of characters, or -1 when the text holds more than capacity characters.
-int textToCodes(const char* text, std::uint16_t* codes, std::size_t capacity);
+// The codes of a zero-terminated text, converted a few characters at a time as
+// the search reaches them, so that a match near the start of a line costs no
+// conversion of the rest. A lead byte directly before the terminator is
+// dropped: the text ends before it.
+class TextCodes {
+ public:
+  // codes has room for capacity entries; a text of capacity bytes or more does
+  // not fit (it has at most as many characters as bytes, and one entry holds
+  // the 0 that follows the converted characters).
+  TextCodes(const char* text, std::uint16_t* codes, std::size_t capacity);
+
+  bool fits() const { return fits_; }
+  std::size_t byteLength() const { return byteLength_; }
+
+  // codes()[k] for k < ready() are the first characters; codes()[ready()] is 0.
+  const std::uint16_t* codes() const { return codes_; }
+  std::size_t ready() const { return ready_; }
+
+  // Converts some more characters; false when none were left.
+  bool more();
+
+ private:
+  const unsigned char* next_;
+  const unsigned char* end_;
+  std::uint16_t* codes_;
+  std::size_t ready_ = 0;
+  std::size_t byteLength_;
+  bool fits_;
+};
 
 }  // namespace match

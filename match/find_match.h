@@ -8,7 +8,7 @@ enum class MatchOutcome {
   found,
   notFound,
   patternRefused,  // more compiled words than kMaxPatternWords, or groups nested too deep
-  textTooLong,     // more than kMaxTextChars characters
+  textTooLong,     // more than kMaxTextBytes bytes
   gaveUp,          // the search passed kMaxSteps, kMaxChoices or kMaxTrail
 };
 

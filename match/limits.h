@@ -22,9 +22,9 @@ inline constexpr std::size_t kMaxPatternWords = 4096;
 // past this depth the pattern is refused.
 inline constexpr std::size_t kMaxGroupDepth = 256;
 
-// Characters of the text. Both programs pass at most 255 bytes (a symbol name,
-// a piece of an index line); longer texts are refused, not cut.
-inline constexpr std::size_t kMaxTextChars = 1024;
+// Bytes of the text. Both programs pass at most 255 bytes (a symbol name, a
+// piece of an index line); longer texts are refused, not cut.
+inline constexpr std::size_t kMaxTextBytes = 1024;
 
 // Backtracking is an explicit stack of choice points, plus a trail of the
 // iteration starts changed since each choice point. Every repetition
@@ -39,6 +39,12 @@ inline constexpr std::size_t kMaxTrail = 4096;
 // thousand steps on a 255-byte text; a cubic one such as .*a.*b on 255 a's
 // about 11 million. Nested repetitions such as (a*)*b are exponential and are
 // stopped here, after some tens of milliseconds.
+// Fuzz builds, whose instrumented code runs some forty times slower, set a
+// smaller bound through MATCH_MAX_STEPS so that giving up stays quick there.
+#ifdef MATCH_MAX_STEPS
+inline constexpr std::uint32_t kMaxSteps = MATCH_MAX_STEPS;
+#else
 inline constexpr std::uint32_t kMaxSteps = 16u * 1024 * 1024;
+#endif
 
 }  // namespace match

@@ -17,22 +17,23 @@ MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern,
   int wordCount = compilePattern(pattern, dialect, words, kMaxPatternWords);
   if (wordCount < 0) return MatchOutcome::patternRefused;
 
-  // A match must begin with this single-byte character: a text without its
-  // byte anywhere has no match, and needs no conversion. (No double-byte
-  // character has a code below 0x100, and a lead byte is never a single-byte
-  // character, so that byte is the only way to get the code.)
+  std::uint16_t codes[kMaxTextBytes + 1];
+  TextCodes textCodes(text, codes, kMaxTextBytes + 1);
+  if (!textCodes.fits()) return MatchOutcome::textTooLong;
+
+  // Single-byte characters that every match holds (the first it begins with,
+  // one it must contain): a text without their bytes has no match. No
+  // double-byte character has a code below 0x100, and a lead byte is never a
+  // single-byte character, so the byte is the only way to get the code.
   std::uint16_t first = leadingLiteral(words);
   if (first != 0 && first < 0x100 && !isLeadByte(static_cast<unsigned char>(first)) &&
-      std::strchr(text, first) == nullptr)
+      std::memchr(text, first, textCodes.byteLength()) == nullptr)
+    return MatchOutcome::notFound;
+  std::uint16_t required = requiredByte(words);
+  if (required != 0 && required != first && std::memchr(text, required, textCodes.byteLength()) == nullptr)
     return MatchOutcome::notFound;
 
-  std::uint16_t codes[kMaxTextChars + 1];
-  int count = textToCodes(text, codes, kMaxTextChars);
-  if (count < 0) return MatchOutcome::textTooLong;
-  codes[count] = 0;
-
-  SearchResult result = searchCodes(words, static_cast<std::size_t>(wordCount), codes,
-                                    static_cast<std::size_t>(count));
+  SearchResult result = searchCodes(words, static_cast<std::size_t>(wordCount), textCodes);
   if (result.outcome == SearchOutcome::gaveUp) return MatchOutcome::gaveUp;
   if (result.outcome == SearchOutcome::notFound) return MatchOutcome::notFound;
 

@@ -25,9 +25,8 @@ struct TrailEntry {
 
 class Interpreter {
  public:
-  Interpreter(const std::uint16_t* words, std::size_t wordCount, const std::uint16_t* codes,
-              std::size_t count)
-      : words_(words), codes_(codes), count_(count) {
+  Interpreter(const std::uint16_t* words, std::size_t wordCount, TextCodes& text)
+      : words_(words), text_(text), codes_(text.codes()) {
     // Each construct's iteration start is set before it is read on every path;
     // clearing keeps the trail from copying indeterminate values.
     std::memset(iterationStart_, 0, wordCount * sizeof iterationStart_[0]);
@@ -37,11 +36,17 @@ class Interpreter {
 
  private:
   bool push(std::uint16_t word, std::uint16_t position);
+  // True when the text has a character at position p (converting it if need be).
+  bool hasChar(std::size_t p) {
+    while (p >= text_.ready())
+      if (!text_.more()) return false;
+    return true;
+  }
   bool setStart(std::uint16_t construct, std::uint16_t position);
 
   const std::uint16_t* words_;
+  TextCodes& text_;
   const std::uint16_t* codes_;
-  std::size_t count_;
   std::uint32_t steps_ = 0;
   std::size_t choiceCount_ = 0;
   std::size_t trailCount_ = 0;
@@ -72,8 +77,11 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
     if (++steps_ > kMaxSteps) return SearchOutcome::gaveUp;
     std::uint16_t w = words_[i];
     if (isLiteralWord(w)) {
-      // codes_[count_] is 0, which no literal word equals.
-      if (codes_[p] != w) goto fail;
+      // The code after the converted ones is 0, which no literal word equals.
+      if (codes_[p] != w) {
+        if (p == text_.ready() && text_.more()) continue;
+        goto fail;
+      }
       ++i;
       ++p;
       continue;
@@ -83,19 +91,19 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
         end = p;
         return SearchOutcome::found;
       case word::escaped:
-        if (p == count_ || codes_[p] != words_[i + 1]) goto fail;
+        if (!hasChar(p) || codes_[p] != words_[i + 1]) goto fail;
         i += 2;
         ++p;
         continue;
       case word::any:
-        if (p == count_) goto fail;
+        if (!hasChar(p)) goto fail;
         ++i;
         ++p;
         continue;
       case word::dollar:
         if (words_[i + 1] == word::end) {
-          if (p != count_) goto fail;
-        } else if (codes_[p] != 0x0024) {
+          if (hasChar(p)) goto fail;
+        } else if (!hasChar(p) || codes_[p] != 0x0024) {
           goto fail;
         } else {
           ++p;
@@ -103,7 +111,7 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
         ++i;
         continue;
       case word::bracket:
-        if (p == count_ || !bracketHolds(words_ + i + 2, codes_[p])) goto fail;
+        if (!hasChar(p) || !bracketHolds(words_ + i + 2, codes_[p])) goto fail;
         i = static_cast<std::uint16_t>(i + 1 + static_cast<std::int16_t>(words_[i + 1]));
         ++p;
         continue;
@@ -184,21 +192,73 @@ std::uint16_t leadingLiteral(const std::uint16_t* words) {
   return isLiteralWord(*words) ? *words : 0;
 }
 
-SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount,
-                         const std::uint16_t* codes, std::size_t count) {
-  Interpreter interpreter(words, wordCount, codes, count);
-  bool anchored = words[0] == word::startAnchor;
+std::uint16_t requiredByte(const std::uint16_t* words) {
+  std::uint16_t found = 0;
+  std::size_t i = *words == word::startAnchor ? 1 : 0;
+  for (;;) {
+    std::uint16_t w = words[i];
+    if (isLiteralWord(w)) {
+      if (w < 0x100 && !isLeadByte(static_cast<unsigned char>(w))) found = w;
+      ++i;
+      continue;
+    }
+    if (w == word::end) return found;
+    auto offset = static_cast<std::int16_t>(words[i + 1]);  // every other operator has a next word
+    switch (w) {
+      case word::escaped:
+        i += 2;
+        break;
+      case word::any:
+      case word::dollar:
+        ++i;
+        break;
+      case word::bracket:
+        i += 1 + offset;
+        break;
+      case word::star:
+      case word::optional:
+        i += offset > 0 ? 1 + offset : 2;  // skip the construct; a loop end of one entered below
+        break;
+      case word::plus:
+        i += 2;  // the operand is matched at least once
+        break;
+      case word::alternative: {
+        // Neither side is required: go on after the right alternative.
+        std::size_t leftEnd = i + 1 + offset - 2;
+        i = leftEnd + 1 + static_cast<std::int16_t>(words[leftEnd + 1]);
+        break;
+      }
+      default:
+        return found;
+    }
+  }
+}
+
+SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text) {
+  Interpreter interpreter(words, wordCount, text);
+  const std::uint16_t* codes = text.codes();
+  std::uint16_t end = 0;
+  if (words[0] == word::startAnchor) {
+    SearchOutcome outcome = interpreter.attempt(1, 0, end);
+    return {outcome, 0, outcome == SearchOutcome::found ? end : std::uint16_t{0}};
+  }
   std::uint16_t first = leadingLiteral(words);
-  std::size_t lastStart = anchored ? 0 : count;
-  for (std::size_t start = 0; start <= lastStart; ++start) {
-    if (first != 0 && codes[start] != first) continue;
-    std::uint16_t end = 0;
-    SearchOutcome outcome = interpreter.attempt(anchored ? 1 : 0, static_cast<std::uint16_t>(start), end);
+  for (std::size_t start = 0;; ++start) {
+    if (first != 0) {  // on to the next character with that code
+      for (;;) {
+        std::size_t ready = text.ready();
+        while (start < ready && codes[start] != first) ++start;
+        if (start < ready) break;
+        if (!text.more()) return {SearchOutcome::notFound, 0, 0};
+      }
+    } else if (start > text.ready() && !text.more()) {
+      return {SearchOutcome::notFound, 0, 0};  // past the end of the text
+    }
+    SearchOutcome outcome = interpreter.attempt(0, static_cast<std::uint16_t>(start), end);
     if (outcome == SearchOutcome::found)
       return {outcome, static_cast<std::uint16_t>(start), end};
     if (outcome == SearchOutcome::gaveUp) return {outcome, 0, 0};
   }
-  return {SearchOutcome::notFound, 0, 0};
 }
 
 }  // namespace match

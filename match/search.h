@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "match/char_codes.h"
+
 namespace match {
 
 enum class SearchOutcome { found, notFound, gaveUp };
@@ -17,14 +19,18 @@ struct SearchResult {
 // words (ended by 0x0000) begin at members.
 bool bracketHolds(const std::uint16_t* members, std::uint16_t code);
 
-// The literal code every match must begin with, or 0 when there is none to be
-// read off the first words.
+// The literal code every match must begin with, or 0 when the first words
+// name none.
 std::uint16_t leadingLiteral(const std::uint16_t* words);
 
+// A single-byte character code that every match must contain, the last such
+// one of the pattern outside optional parts and alternatives, or 0.
+std::uint16_t requiredByte(const std::uint16_t* words);
+
 // The leftmost match of the compiled pattern (wordCount words, terminator
-// included) in the count codes of the text. codes[count] must be readable and
-// 0. Gives gaveUp when the work or backtracking bounds of limits.h are passed.
-SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount,
-                         const std::uint16_t* codes, std::size_t count);
+// included) in the text, whose codes are converted as far as the search
+// needs. Gives gaveUp when the work or backtracking bounds of limits.h are
+// passed.
+SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text);
 
 }  // namespace match

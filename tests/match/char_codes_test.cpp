@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,15 +50,17 @@ TEST(IsLeadByte, CoversBothRanges) {
   }
 }
 
+// Every code of the text, fetched the way the search does, a few at a time.
 std::vector<std::uint16_t> codesOf(const char* text, std::size_t capacity = 64) {
-  std::vector<std::uint16_t> codes(capacity);
-  int count = match::textToCodes(text, codes.data(), capacity);
-  if (count < 0) return {0xFFFF};
-  codes.resize(static_cast<std::size_t>(count));
-  return codes;
+  std::vector<std::uint16_t> buffer(capacity, 0xBEEF);
+  match::TextCodes codes(text, buffer.data(), capacity);
+  if (!codes.fits()) return {0xFFFF};
+  while (codes.more()) EXPECT_EQ(codes.codes()[codes.ready()], 0);
+  EXPECT_FALSE(codes.more());
+  return std::vector<std::uint16_t>(buffer.begin(), buffer.begin() + static_cast<long>(codes.ready()));
 }
 
-TEST(TextToCodes, ReadsSingleAndDoubleByteCharacters) {
+TEST(TextCodes, ReadsSingleAndDoubleByteCharacters) {
   using V = std::vector<std::uint16_t>;
   EXPECT_EQ(codesOf(""), V{});
   EXPECT_EQ(codesOf("aあb"), (V{0x61, 0x2422, 0x62}));
@@ -67,12 +70,20 @@ TEST(TextToCodes, ReadsSingleAndDoubleByteCharacters) {
   EXPECT_EQ(codesOf("\x82\x1F"), V{0x2400});
 }
 
-TEST(TextToCodes, RefusesTextsPastTheCapacity) {
+TEST(TextCodes, ConvertsLongTextsInSteps) {
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += "aあ";
+  std::vector<std::uint16_t> codes = codesOf(text.c_str(), 512);
+  ASSERT_EQ(codes.size(), 200u);
+  for (std::size_t k = 0; k < codes.size(); ++k) ASSERT_EQ(codes[k], k % 2 ? 0x2422 : 0x61) << k;
+}
+
+TEST(TextCodes, RefusesTextsOfCapacityBytesOrMore) {
   using V = std::vector<std::uint16_t>;
-  EXPECT_EQ(codesOf("abc", 3), (V{0x61, 0x62, 0x63}));
-  EXPECT_EQ(codesOf("abc\x82", 3), (V{0x61, 0x62, 0x63}));
-  EXPECT_EQ(codesOf("abcd", 3), V{0xFFFF});
-  EXPECT_EQ(codesOf("abあ", 2), V{0xFFFF});
+  EXPECT_EQ(codesOf("abc", 4), (V{0x61, 0x62, 0x63}));
+  EXPECT_EQ(codesOf("abcd", 4), V{0xFFFF});
+  EXPECT_EQ(codesOf("あい", 5), (V{0x2422, 0x2424}));
+  EXPECT_EQ(codesOf("あい", 4), V{0xFFFF});
 }
 
 }  // namespace

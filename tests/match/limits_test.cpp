@@ -17,8 +17,10 @@ MatchOutcome outcomeOf(const std::string& text, const std::string& pattern,
   return match::findMatch(&span, text.c_str(), pattern.c_str(), dialect);
 }
 
+// The texts hold every character the patterns require, so that no shortcut
+// spares the search.
 TEST(MatchLimits, ExponentialPatternsStopAtTheWorkBound) {
-  const std::string as(255, 'a');
+  const std::string as = std::string(252, 'a') + "xbc";
   const char* patterns[] = {"(a*)*b", "((a|a)*)*c", "(a|aa)*b", "((a+)+)+b", "(.*)*$x"};
   for (const char* pattern : patterns) {
     EXPECT_EQ(outcomeOf(as, pattern), MatchOutcome::gaveUp) << pattern;
@@ -37,7 +39,7 @@ TEST(MatchLimits, NestedRepetitionsStillMatchWhereGreedFindsIt) {
 }
 
 TEST(MatchLimits, CubicPatternsOnFullPiecesFinish) {
-  std::string text(255, 'a');
+  std::string text = "b" + std::string(254, 'a');
   EXPECT_EQ(outcomeOf(text, ".*a.*b"), MatchOutcome::notFound);
   text.back() = 'b';
   EXPECT_EQ(outcomeOf(text, ".*a.*b"), MatchOutcome::found);
@@ -51,11 +53,11 @@ TEST(MatchLimits, DeepGroupsMatchUpToTheDepthBoundAndAreRefusedPastIt) {
   EXPECT_EQ(outcomeOf("a", std::string(100000, '(')), MatchOutcome::patternRefused);
   std::string starred;
   for (int k = 0; k < 200; ++k) starred = "(" + starred + "a)*";
-  EXPECT_EQ(outcomeOf(std::string(255, 'a'), starred + "b"), MatchOutcome::gaveUp);
+  EXPECT_EQ(outcomeOf(std::string(254, 'a') + "xb", starred + "b"), MatchOutcome::gaveUp);
 }
 
 TEST(MatchLimits, DeepBacktrackingGivesUpAtTheChoiceBound) {
-  std::string text(match::kMaxTextChars, 'a');
+  std::string text(match::kMaxTextBytes, 'a');
   EXPECT_EQ(outcomeOf(text, "a*$"), MatchOutcome::found);
   EXPECT_EQ(outcomeOf(text, "(a|b)*$"), MatchOutcome::found);
   EXPECT_EQ(outcomeOf(text, "((((a|b)|c)|d)|e)*$"), MatchOutcome::gaveUp);
@@ -71,13 +73,11 @@ TEST(MatchLimits, LongPatternsAreRefusedWhole) {
 }
 
 TEST(MatchLimits, TextsPastTheCodeBufferAreRefused) {
-  std::string text(match::kMaxTextChars, 'a');
-  EXPECT_EQ(outcomeOf(text, "a$"), MatchOutcome::found);
+  std::string text(match::kMaxTextBytes - 1, 'a');
+  EXPECT_EQ(outcomeOf(text + "b", "b$"), MatchOutcome::found);
   EXPECT_EQ(outcomeOf(text + "\x82", "a$"), MatchOutcome::found);
-  EXPECT_EQ(outcomeOf(text + "b", "b"), MatchOutcome::textTooLong);
-  std::string wide;
-  for (std::size_t k = 0; k <= match::kMaxTextChars; ++k) wide += "あ";
-  EXPECT_EQ(outcomeOf(wide, "あ"), MatchOutcome::textTooLong);
+  EXPECT_EQ(outcomeOf(text + "bc", "b"), MatchOutcome::textTooLong);
+  EXPECT_EQ(outcomeOf(text + "あ", "あ"), MatchOutcome::textTooLong);
 }
 
 }  // namespace

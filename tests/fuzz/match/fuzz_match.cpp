@@ -1,0 +1,73 @@
+// Any pattern against any text, in both dialects. Input: one byte whose low
+// bit picks the dialect, then the pattern, a 0 byte, and the text.
+//
+// On a match the span must lie inside the text, begin and end on character
+// boundaries, and its byte and character counts must agree with the
+// characters it covers. A pattern without "$" and "|" means the same in both
+// dialects.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "match/char_codes.h"
+#include "match/pattern_match.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Byte offsets of the character boundaries of the text, as the matcher reads
+// it: a lead byte takes the next byte, a lone lead byte at the end is dropped.
+std::vector<std::size_t> boundaries(const std::string& text) {
+  std::vector<std::size_t> at{0};
+  std::size_t k = 0;
+  while (k < text.size()) {
+    bool twoBytes = match::isLeadByte(static_cast<unsigned char>(text[k]));
+    if (twoBytes && k + 1 == text.size()) break;
+    k += twoBytes ? 2 : 1;
+    at.push_back(k);
+  }
+  return at;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  PatternDialect dialect = (data[0] & 1) ? PatternDialect::webpatrol : PatternDialect::extmend;
+  const char* rest = reinterpret_cast<const char*>(data + 1);
+  std::size_t restSize = size - 1;
+  const void* zero = std::memchr(rest, 0, restSize);
+  std::size_t patternSize = zero ? static_cast<const char*>(zero) - rest : restSize;
+  std::string pattern(rest, patternSize);
+  std::string text;
+  if (zero) {
+    text.assign(rest + patternSize + 1, restSize - patternSize - 1);
+    text.resize(std::strlen(text.c_str()));  // the text ends at its first 0 byte
+  }
+
+  MatchSpan span;
+  std::int16_t result = matchPattern(&span, text.c_str(), pattern.c_str(), dialect);
+  check(result == 0 || result == 1);
+  if (result == 0) {
+    check(span.byteOffset == 0 && span.charOffset == 0 && span.byteLength == 0 && span.charLength == 0);
+  } else {
+    std::vector<std::size_t> at = boundaries(text);
+    std::size_t start = span.charOffset, end = std::size_t{span.charOffset} + span.charLength;
+    check(end < at.size());
+    check(at[start] == span.byteOffset);
+    check(at[end] == std::size_t{span.byteOffset} + span.byteLength);
+  }
+
+  if (pattern.find_first_of("$|") == std::string::npos) {
+    PatternDialect other = dialect == PatternDialect::extmend ? PatternDialect::webpatrol : PatternDialect::extmend;
+    MatchSpan again;
+    check(matchPattern(&again, text.c_str(), pattern.c_str(), other) == result);
+    check(std::memcmp(&again, &span, sizeof span) == 0);
+  }
+  return 0;
+}
