@@ -58,15 +58,19 @@ bool ends_ignoring_case(const std::string& text, const std::string& suffix) {
   return true;
 }
 
-// The host named by a URI, or empty when it cannot be told.
-std::string host_of(const std::string& uri) {
+// The host named by a URI; empty, with the reason, when the URI is not one
+// that libcurl would send.
+std::string host_of(const std::string& uri, std::string* why = nullptr) {
   std::string host;
   CURLU* url = curl_url();
   char* part = nullptr;
-  if (url != nullptr && curl_url_set(url, CURLUPART_URL, uri.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+  CURLUcode code = url == nullptr ? CURLUE_OUT_OF_MEMORY : curl_url_set(url, CURLUPART_URL, uri.c_str(), 0);
+  if (code == CURLUE_OK) code = curl_url_get(url, CURLUPART_HOST, &part, 0);
+  if (code == CURLUE_OK) {
     host = part;
     curl_free(part);
+  } else if (why != nullptr) {
+    *why = curl_url_strerror(code);
   }
   curl_url_cleanup(url);
   return host;
@@ -117,9 +121,10 @@ Failure failure_of(CURLcode code, CURL* curl, const char* detail, const Order& o
 
 bool run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings,
                   Failure& failure) {
-  std::string host = host_of(order.uri);
+  std::string why;
+  std::string host = host_of(order.uri, &why);
   if (host.empty()) {
-    failure = {exit_bad_order, "bad URI " + order.uri};
+    failure = {exit_bad_order, "bad URI " + order.uri + ": " + why};
     return false;
   }
   if (is_reserved_invalid(host)) {

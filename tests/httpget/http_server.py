@@ -69,9 +69,9 @@ def main():
             if options.log:
                 with log_lock, open(options.log, "ab") as log:
                     kind = self.headers.get("Content-Type", "-").encode()
-                    log.write(b"%s %s %s %s\n" % (self.command.encode(), self.path.encode(), kind, body))
+                    log.write(b"%s %s %s %s\n" % (self.command.encode(), self.path.encode("latin-1"), kind, body))
             if path == "/echo":
-                text = ("%s %s %s\n" % (self.command, self.path, self.request_version)).encode()
+                text = ("%s %s %s\n" % (self.command, self.path, self.request_version)).encode("latin-1")
                 text += b"".join(b"%s: %s\n" % (k.encode(), v.encode("latin-1")) for k, v in self.headers.items())
                 self.send(200, text + b"\n" + body, "text/plain")
             elif path.startswith("/status/"):

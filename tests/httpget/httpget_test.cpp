@@ -110,10 +110,11 @@ TEST_F(HttpgetExchange, SendsPostEntityAndNamesItself) {
   EXPECT_FALSE(contains(echo, "Expect:")) << echo;
   EXPECT_EQ(echo.substr(echo.size() - 19), "\n\nno=57&name=%82%A0");
 
-  write_order("GET", server.url("/echo?no=58"));
+  // Shift-JIS in the URI goes out as the bytes it is.
+  write_order("GET", server.url("/echo?no=58&k=" + sjis("表")));
   r = run();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(starts_with(page(), "GET /echo?no=58 HTTP/1.1\n")) << page();
+  EXPECT_TRUE(starts_with(page(), "GET /echo?no=58&k=\x95\x5c HTTP/1.1\n")) << page();
   EXPECT_FALSE(contains(page(), "Content-Type:")) << page();
 }
 
@@ -279,6 +280,8 @@ TEST_F(HttpgetExchange, RefusesBadOrdersAndWritesNothing) {
        "httpget.exe: bad order file D:\\_ORDER_.$$$: unknown method \"DELETE\"\n"},
       {{"@D:\\_ORDER_.$$$"}, good.substr(0, good.find("URI:")) + "URI: \r\n", {},
        "httpget.exe: bad order file D:\\_ORDER_.$$$: line 4: empty URI\n"},
+      {{"@D:\\_ORDER_.$$$"}, good.substr(0, good.find("URI:")) + "URI: http://127.0.0.1:1/a b\r\n", {},
+       "httpget.exe: bad URI http://127.0.0.1:1/a b: "},
       {{"@D:\\_ORDER_.$$$"}, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {},
        "httpget.exe: bad order file D:\\_ORDER_.$$$: line 1: not a \"Key: value\" line\n"},
       {{"@D:\\_ORDER_.$$$"}, std::string("Method: GET\0\x01\x02\xfe\xff junk", 19), {},
