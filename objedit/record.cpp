@@ -22,6 +22,9 @@ int Object::Record::read(platform::File& file) {
   if (int r = readExactly(file, head, sizeof head)) return r;
   std::uint16_t size = static_cast<std::uint16_t>(head[1] | head[2] << 8);
   if (size == 0) return zeroLength;
+  // Renaming may grow a symbol record: room for a quarter more spares a
+  // reallocation of every record for the usual prefix or suffix.
+  if (head[0] == 0x8C || head[0] == 0x90) body.reserve((size - 1u) + (size - 1u) / 4);
   body.resize(size - 1u);
   if (int r = readExactly(file, body.data(), body.size())) return r;
   std::uint8_t check;

@@ -103,7 +103,9 @@ long renameInRecord(Object::Record& record, const Selection& selection, const Na
   std::size_t copied = 0;  // body bytes before this are in `rebuilt`
   std::size_t length = record.length;
   long count = 0;
-  rebuilt.resize(body.size() + 256);
+  // `rebuilt` is scratch space shared by the records of a pass; the record
+  // gets a copy of exactly its new size.
+  if (rebuilt.size() < body.size() + 256) rebuilt.resize(body.size() + 256);
   std::size_t used = 0;
   while (at < body.size()) {
     long size = symbol_entries::entrySize(record, at);
@@ -138,8 +140,7 @@ long renameInRecord(Object::Record& record, const Selection& selection, const Na
   if (count == 0) return 0;
   std::memcpy(rebuilt.data() + used, body.data() + copied, body.size() - copied);
   used += body.size() - copied;
-  rebuilt.resize(used);
-  record.body.swap(rebuilt);
+  record.body.assign(rebuilt.begin(), rebuilt.begin() + static_cast<long>(used));
   record.length = static_cast<std::uint16_t>(length);
   record.checksum = record.computeChecksum();
   return count;
