@@ -1,0 +1,338 @@
+// Patrols by the built webpatrol, with the scripted stand-in httpget.exe
+// first on PATH: the survey, the fetch, the end command, the work files and
+// the write-back, as a user sees them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using testing_support::file_exists;
+using testing_support::list_dir;
+using testing_support::read_file;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+using Strings = std::vector<std::string>;
+
+const std::string banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
+
+std::string surveying(const std::string& url) { return "\n未読メッセージ調査中\n" + url + "\n\n"; }
+std::string unread(long long n) { return "\n" + std::to_string(n) + " 件の未読メッセージがあります\n\n"; }
+std::string fetching(long long n) { return "\nメッセージ番号 " + std::to_string(n) + " 番を受信中...\n\n"; }
+const std::string nothing_unread = "\n未読メッセージはありませんでした\n\n";
+const std::string httpget_failed = "HTTPGET.EXE の実行に失敗しました\n";
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// The name under which the stand-in looks up the answer to a request.
+std::string page_key(const std::string& key) {
+  std::string name;
+  for (unsigned char c : key)
+    name += (std::isalnum(c) && c < 0x80) || c == '.' || c == '-' ? static_cast<char>(c) : '_';
+  return name;
+}
+
+// The stand-in's answer to a request it has no page for.
+std::string default_page(const std::string& key) { return "<p>" + key + "</p>\r\n"; }
+
+class PatrolRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"temp", "pages", "out"}) mkdir((home_ / d).c_str(), 0700);
+    env_ = {{"LC_ALL", "C"},
+            {"HOME", home_.path()},
+            {"TEMP", temp()},
+            {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+            {"STANDIN_LOG", home_ / "log"},
+            {"STANDIN_PAGES", home_ / "pages"}};
+  }
+
+  std::string temp() const { return home_ / "temp"; }
+  void configure(const std::string& ini) { write_file(home_ / "webpatrol.INI", ini); }
+  std::string ini() const { return read_file(home_ / "webpatrol.INI"); }
+  // The page the stand-in serves for a URI (and for a POST, its body).
+  void serve(const std::string& key, const std::string& content) {
+    write_file(home_ / ("pages/" + page_key(key)), content);
+  }
+  RunResult run(const Strings& args) { return testing_support::run_program(WEBPATROL_EXE, args, home_.path(), env_); }
+  std::string log() const { return file_exists(home_ / "log") ? read_file(home_ / "log") : ""; }
+
+  // The records of the stand-in for one request.
+  std::string get_order(const std::string& body_path, const std::string& uri) const {
+    return "--- request\nMethod: GET\r\nResponse-Header: " + temp() + "\\_RESHED_.$$$\r\nResponse-Entity-Body: " +
+           body_path + "\r\nURI: " + uri + "\r\n";
+  }
+  std::string post_order(const std::string& body_path, const std::string& uri, const std::string& body) const {
+    return "--- request\nMethod: POST\r\nRequest-Entity-Header: " + temp() + "\\_REQHED_.$$$\r\nRequest-Entity-Body: " +
+           temp() + "\\_REQBOD_.$$$\r\nResponse-Header: " + temp() + "\\_RESHED_.$$$\r\nResponse-Entity-Body: " +
+           body_path + "\r\nURI: " + uri + "\r\nBody: " + body + "\n";
+  }
+  std::string index_page() const { return temp() + "\\_HTML_.$$$"; }
+
+  ScratchDir home_;
+  std::map<std::string, std::string> env_;
+};
+
+// The whole job: a GET board and a POST board, pages, end commands and the
+// write-back; the next run finds nothing unread.
+TEST_F(PatrolRun, TwoBoardsEndToEndThenNothingUnread) {
+  const std::string before =
+      "; two boards\n"
+      "@1 GET の掲示板\n"
+      "URL=http://bbs.test/get/index.html\n"
+      "MAXNO_KEY=No\\.\n"
+      "REQUEST_URL=http://bbs.test/get/msg?no=%%%&x=%%%%\n"
+      "OUTDIR=out\n"
+      "PREFIX=ab\n"
+      "LASTNO = 1\n"
+      "ENDCMD=echo %n %f >> ends.txt\n"
+      "@3 POST の掲示板\n"
+      "URL=http://bbs.test/post/index.cgi\n"
+      "INDEX_PARAM=list=%%%\n"
+      "MAXNO_KEY=記事番号\n"
+      "REQUEST=id=%%%&next=%%%\n"
+      "OUTDIR=out\\\n"
+      "LASTNO=0(9)\n"
+      ".\n";
+  configure(before);
+  serve("http://bbs.test/get/index.html", "<li>No.2</li>\r\n<li>No.3</li>\r\n");
+  serve("http://bbs.test/post/index.cgi#list=%%%", "<li>記事番号 1\r\n<li>記事番号 2\r\n");
+
+  RunResult r = run({"1", "3"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/get/index.html") + unread(2) + fetching(2) + fetching(3) +
+                       surveying("http://bbs.test/post/index.cgi") + unread(2) + fetching(1) + fetching(2));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(log(), get_order(index_page(), "http://bbs.test/get/index.html") +
+                       get_order("out\\ab000002.htm", "http://bbs.test/get/msg?no=2&x=2%") +
+                       get_order("out\\ab000003.htm", "http://bbs.test/get/msg?no=3&x=3%") +
+                       post_order(index_page(), "http://bbs.test/post/index.cgi", "list=%%%") +
+                       post_order("out\\00000001.htm", "http://bbs.test/post/index.cgi", "id=1&next=1") +
+                       post_order("out\\00000002.htm", "http://bbs.test/post/index.cgi", "id=2&next=2"));
+  EXPECT_EQ(list_dir(home_ / "out"), (Strings{"00000001.htm", "00000002.htm", "ab000002.htm", "ab000003.htm"}));
+  EXPECT_EQ(read_file(home_ / "out/ab000003.htm"), default_page("http://bbs.test/get/msg?no=3&x=3%"));
+  EXPECT_EQ(read_file(home_ / "out/00000001.htm"), default_page("http://bbs.test/post/index.cgi#id=1&next=1"));
+  EXPECT_EQ(read_file(home_ / "ends.txt"), "2 out/ab000002.htm\n3 out/ab000003.htm\n");
+  const std::string after = crlf(
+      "; two boards\n"
+      "@1 GET の掲示板\n"
+      "URL=http://bbs.test/get/index.html\n"
+      "MAXNO_KEY=No\\.\n"
+      "REQUEST_URL=http://bbs.test/get/msg?no=%%%&x=%%%%\n"
+      "OUTDIR=out\n"
+      "PREFIX=ab\n"
+      "LASTNO = 3\n"
+      "ENDCMD=echo %n %f >> ends.txt\n"
+      "@3 POST の掲示板\n"
+      "URL=http://bbs.test/post/index.cgi\n"
+      "INDEX_PARAM=list=%%%\n"
+      "MAXNO_KEY=記事番号\n"
+      "REQUEST=id=%%%&next=%%%\n"
+      "OUTDIR=out\\\n"
+      "LASTNO=2\n"
+      ".\n");
+  EXPECT_EQ(ini(), after);
+  // Board 3's write-back kept the file as board 1's had left it.
+  std::string after_board_1 = crlf(before);
+  after_board_1.replace(after_board_1.find("LASTNO = 1"), 10, "LASTNO = 3");
+  EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), after_board_1);
+  EXPECT_TRUE(list_dir(temp()).empty());
+
+  r = run({"1", "3"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/get/index.html") + nothing_unread +
+                       surveying("http://bbs.test/post/index.cgi") + nothing_unread);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ini(), after);
+  EXPECT_TRUE(list_dir(temp()).empty());
+}
+
+// A board of GET requests whose index page is `index` and whose section
+// ends with `more` lines.
+std::string get_board(int n, const std::string& lastno, const std::string& more = "") {
+  return "@" + std::to_string(n) + "\nURL=http://bbs.test/" + std::to_string(n) +
+         "/\nMAXNO_KEY=No\\.\nREQUEST_URL=http://bbs.test/" + std::to_string(n) + "/?no=%%%\nOUTDIR=out\nLASTNO=" +
+         lastno + "\n" + more;
+}
+
+std::string pages(long long from, long long to, const std::string& prefix = "") {
+  std::string names;
+  for (long long n = from; n <= to; ++n) {
+    std::string digits = std::to_string(n);
+    std::size_t width = 8 - prefix.size();
+    names += prefix + (digits.size() < width ? std::string(width - digits.size(), '0') : "") + digits + ".htm ";
+  }
+  return names;
+}
+
+std::string joined(const Strings& names) {
+  std::string out;
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// Only the first match of a line piece counts, every piece counts, and the
+// largest number wins; READMAX 0 fetches nothing but the count is shown and
+// written back.
+TEST_F(PatrolRun, SurveyTakesTheLargestNumberOverEveryLinePiece) {
+  configure(get_board(1, "0", "READMAX=0\n"));
+  serve("http://bbs.test/1/", read_file(std::string(PATROL_FIXTURES) + "/survey/index.html"));
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(150));
+  EXPECT_EQ(log(), get_order(index_page(), "http://bbs.test/1/"));
+  EXPECT_TRUE(list_dir(home_ / "out").empty());
+  EXPECT_EQ(ini(), crlf(get_board(1, "0(150)", "READMAX=0\n")));
+}
+
+TEST_F(PatrolRun, NoNumberOnTheIndexPage) {
+  const std::string before = get_board(1, "3");
+  configure(before);
+  serve("http://bbs.test/1/", "<p>No. none</p>\r\n<p>No.0</p>\r\n");
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ini(), before);
+  EXPECT_FALSE(file_exists(home_ / "webpatrol.BAK"));
+  EXPECT_TRUE(list_dir(temp()).empty());
+}
+
+TEST_F(PatrolRun, NothingUnreadAlsoWhenTheNumbersWentDown) {
+  const std::string before = get_board(1, "10") + get_board(2, "5");
+  configure(before);
+  serve("http://bbs.test/1/", "No.9\r\n");
+  serve("http://bbs.test/2/", "No.5\r\n");
+  RunResult r = run({"1", "2"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + nothing_unread + surveying("http://bbs.test/2/") +
+                       nothing_unread);
+  EXPECT_EQ(ini(), before);
+  EXPECT_TRUE(list_dir(temp()).empty());
+}
+
+TEST_F(PatrolRun, ReadmaxCutsTheFetch) {
+  configure(get_board(1, "0"));
+  serve("http://bbs.test/1/", "No.500\r\n");
+  RunResult r = run({"1"});
+  std::string expected = banner + surveying("http://bbs.test/1/") + unread(500);
+  for (int n = 1; n <= 100; ++n) expected += fetching(n);
+  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(joined(list_dir(home_ / "out")), pages(1, 100));
+  EXPECT_EQ(ini(), crlf(get_board(1, "100(500)")));
+}
+
+// A failed exchange at message 125 of 121 to 150 keeps pages 121 to 124 and
+// stores 124, noting 150; whether httpget.exe fails or is killed.
+TEST_F(PatrolRun, FailedMessageStopsTheFetch) {
+  struct Case {
+    const char* how;
+    std::string err;
+  } cases[] = {{"exit", "stand-in: request 6 fails as told\n"}, {"kill", ""}};
+  for (const Case& c : cases) {
+    SetUp();
+    configure(get_board(1, "120"));
+    serve("http://bbs.test/1/", "No.150\r\n");
+    env_["STANDIN_FAIL"] = "6";
+    env_["STANDIN_FAIL_HOW"] = c.how;
+    RunResult r = run({"1"});
+    std::string expected = banner + surveying("http://bbs.test/1/") + unread(30);
+    for (int n = 121; n <= 125; ++n) expected += fetching(n);
+    EXPECT_EQ(r.err, expected + c.err + httpget_failed) << c.how;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(joined(list_dir(home_ / "out")), pages(121, 124)) << c.how;
+    EXPECT_EQ(ini(), crlf(get_board(1, "124(150)"))) << c.how;
+    EXPECT_TRUE(list_dir(temp()).empty()) << c.how;
+    std::remove((home_ / "log").c_str());
+    for (const std::string& page : list_dir(home_ / "out")) std::remove((home_ / ("out/" + page)).c_str());
+  }
+}
+
+TEST_F(PatrolRun, FailedIndexExchangeSkipsTheBoard) {
+  const std::string before = get_board(1, "0") + get_board(2, "0");
+  configure(before);
+  serve("http://bbs.test/2/", "No.1\r\n");
+  env_["STANDIN_FAIL"] = "1";
+  RunResult r = run({"1", "2"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + "stand-in: request 1 fails as told\n" + httpget_failed +
+                       surveying("http://bbs.test/2/") + unread(1) + fetching(1));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ini(), crlf(get_board(1, "0") + get_board(2, "1")));
+}
+
+TEST_F(PatrolRun, HttpgetNowhereOnPath) {
+  const std::string before = get_board(1, "0");
+  configure(before);
+  env_["PATH"] = "/usr/bin:/bin";
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + httpget_failed);
+  EXPECT_EQ(ini(), before);
+  EXPECT_TRUE(list_dir(temp()).empty());
+}
+
+// The end command gets the page's path and number; one that does not fit
+// its 127 characters is skipped with a message, and every page is fetched.
+TEST_F(PatrolRun, EndCommandAndItsLimit) {
+  // The value takes 24 characters before its padding, and "out/p1000001.htm"
+  // puts 16 in the place of the 2 of "%f": 113 characters expand to 127.
+  const std::string fits = "ENDCMD=echo %n %f >> ends.txt #" + std::string(113 - 24, 'x') + "\n";
+  const std::string too_long = "ENDCMD=echo %n %f >> ends.txt #" + std::string(114 - 24, 'x') + "\n";
+  const std::string raw_too_long = "ENDCMD=echo " + std::string(124, 'y') + "\n";
+  configure(get_board(1, "0", "PREFIX=p1\n" + fits) + get_board(2, "0", "PREFIX=p2\n" + too_long) +
+            get_board(3, "0", "PREFIX=p3\n" + raw_too_long));
+  for (const char* url : {"http://bbs.test/1/", "http://bbs.test/2/", "http://bbs.test/3/"}) serve(url, "No.2\r\n");
+  RunResult r = run({"1", "2", "3"});
+  const std::string skipped = "ENDCMD が実行できませんでした\n";
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(2) + fetching(1) + fetching(2) +
+                       surveying("http://bbs.test/2/") + unread(2) + fetching(1) + skipped + fetching(2) + skipped +
+                       surveying("http://bbs.test/3/") + unread(2) + fetching(1) + skipped + fetching(2) + skipped);
+  EXPECT_EQ(read_file(home_ / "ends.txt"), "1 out/p1000001.htm\n2 out/p1000002.htm\n");
+  EXPECT_EQ(joined(list_dir(home_ / "out")), pages(1, 2, "p1") + pages(1, 2, "p2") + pages(1, 2, "p3"));
+}
+
+// With /d every work file a board's patrol created stays; without it none.
+TEST_F(PatrolRun, WorkFilesKeptOnlyWithOptionD) {
+  struct Case {
+    const char* what;
+    std::string more;
+    Strings kept;
+  } cases[] = {
+      {"GET", "", {"_HTML_.$$$", "_ORDER_.$$$", "_REQHED_.$$$", "_RESHED_.$$$"}},
+      {"POST messages", "REQUEST=id=%%%\n", {"_HTML_.$$$", "_ORDER_.$$$", "_REQBOD_.$$$", "_REQHED_.$$$", "_RESHED_.$$$"}},
+      {"POST index", "INDEX_PARAM=all\n", {"_HTML_.$$$", "_ORDER_.$$$", "_REQBOD_.$$$", "_REQHED_.$$$", "_RESHED_.$$$"}},
+  };
+  for (const Case& c : cases) {
+    for (bool keep : {true, false}) {
+      SetUp();
+      configure(get_board(1, "0", c.more));
+      serve("http://bbs.test/1/", "No.1\r\n");
+      serve("http://bbs.test/1/#all", "No.1\r\n");
+      RunResult r = keep ? run({"/d", "1"}) : run({"1"});
+      EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(1) + fetching(1)) << c.what;
+      EXPECT_EQ(list_dir(temp()), keep ? c.kept : Strings{}) << c.what << " keep " << keep;
+      for (const std::string& f : list_dir(temp())) std::remove((temp() + "/" + f).c_str());
+    }
+  }
+}
+
+// Message numbers at the top of the 32-bit range: LASTNO plus READMAX goes
+// beyond it, and the fetch still ends at 2147483647.
+TEST_F(PatrolRun, NumbersAtThe32BitEdge) {
+  configure(get_board(1, "2147483644"));
+  serve("http://bbs.test/1/", "No.2147483647\r\n");
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(3) + fetching(2147483645) +
+                       fetching(2147483646) + fetching(2147483647));
+  EXPECT_EQ(joined(list_dir(home_ / "out")), pages(2147483645, 2147483647));
+  EXPECT_EQ(ini(), crlf(get_board(1, "2147483647")));
+  r = run({"1"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + nothing_unread);
+}
+
+}  // namespace
