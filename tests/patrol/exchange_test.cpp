@@ -169,15 +169,23 @@ TEST_F(LauncherTest, NotFoundAnywhere) {
   EXPECT_EQ(spawn_program(spawn_wait, too_long.c_str(), too_long.c_str(), nullptr), -1);
 }
 
+// A program that is there but cannot be run ends the search: later PATH
+// entries are not tried.
 TEST_F(LauncherTest, DamagedProgramEndsTheSearch) {
-  ScratchDir damaged, good;
-  write_file(damaged / "probe.exe", "not a program");
-  chmod((damaged / "probe.exe").c_str(), 0644);
-  write_probe(good / "probe.exe");
-  env_.set("PATH", (damaged.path() + ":" + good.path()).c_str());
-  EXPECT_EQ(spawn_program(spawn_wait, "probe.exe", "probe.exe", nullptr), -1);
-  EXPECT_FALSE(file_exists(dir_ / "log"));
-  EXPECT_EQ(last_launch_error(), EACCES);
+  struct Case {
+    mode_t mode;
+    int error;
+  } cases[] = {{0755, ENOEXEC}, {0644, EACCES}};
+  for (const Case& c : cases) {
+    ScratchDir damaged, good;
+    write_file(damaged / "probe.exe", std::string("MZ\x90\0\x03", 5));
+    chmod((damaged / "probe.exe").c_str(), c.mode);
+    write_probe(good / "probe.exe");
+    env_.set("PATH", (damaged.path() + ":" + good.path()).c_str());
+    EXPECT_EQ(spawn_program(spawn_wait, "probe.exe", "probe.exe", nullptr), -1);
+    EXPECT_FALSE(file_exists(dir_ / "log"));
+    EXPECT_EQ(last_launch_error(), c.error);
+  }
 }
 
 TEST_F(LauncherTest, ChildKilledBySignalHasFailed) {

@@ -2,6 +2,11 @@
 #include "patrol/lastno.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
 
 #include <string>
 #include <vector>
@@ -119,6 +124,27 @@ TEST_F(LastnoTest, EveryFailingOperationKeepsTheConfiguration) {
     if (counted < n) break;  // the run completed before the failing operation
   }
   EXPECT_GT(n, 8);
+}
+
+// Killed at any moment, the write-back leaves a whole configuration under
+// its own name.
+TEST_F(LastnoTest, KilledAtAnyMomentLeavesAWholeConfiguration) {
+  write_file(ini_, "@1\nLASTNO=0\n");
+  for (int round = 0; round < 20; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (std::int32_t i = 1;; ++i) {
+        bbs_settings.lastno = i;
+        store_last_number(1, i + round % 2);
+      }
+    }
+    usleep(2000 + 500 * round);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::string text = read_file(ini_);
+    EXPECT_TRUE(std::regex_match(text, std::regex("@1\r?\nLASTNO=[0-9]+(\\([0-9]+\\))?\r?\n"))) << text;
+  }
 }
 
 }  // namespace
