@@ -12,12 +12,20 @@
 #include "platform/path.h"
 #include "platform/process.h"
 
-bool stored_page_path(char* path, std::int64_t number) {
+std::string stored_page_name(std::int64_t number) {
   const int digits = 8 - static_cast<int>(std::strlen(bbs_settings.prefix));
+  char name[160];
   // "%0.*ld" as well: with a precision the 0 flag changes nothing.
-  int n = std::snprintf(path, 81, "%s%s%.*lld.htm", bbs_settings.outdir, bbs_settings.prefix, digits,
-                        static_cast<long long>(number));
-  return n >= 0 && n <= 80;
+  std::snprintf(name, sizeof name, "%s%s%.*lld.htm", bbs_settings.outdir, bbs_settings.prefix, digits,
+                static_cast<long long>(number));
+  return name;
+}
+
+bool stored_page_path(char* path, std::int64_t number) {
+  std::string name = stored_page_name(number);
+  if (name.size() > 80) return false;
+  copy_text(path, name.c_str());
+  return true;
 }
 
 int expand_end_command(char* command, std::size_t capacity, const char* pattern,
@@ -54,9 +62,8 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
   for (std::int64_t number = std::int64_t{bbs_settings.lastno} + 1; number <= last; ++number) {
     char page[81];
     if (!stored_page_path(page, number)) {
-      print_message("%s保存ファイル名が長すぎます (80 文字まで): %s%s%lld.htm%s\n", err_colour_on,
-                    bbs_settings.outdir, bbs_settings.prefix, static_cast<long long>(number),
-                    err_colour_off);
+      print_message("%s保存ファイル名が長すぎます (80 文字まで): %s%s\n", err_colour_on,
+                    stored_page_name(number).c_str(), err_colour_off);
       return -1;
     }
     char number_text[24];

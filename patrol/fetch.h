@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "patrol/exchange.h"
 
@@ -13,6 +14,7 @@ constexpr std::size_t end_command_capacity = 128;
 // least 8 minus the prefix's length digits, ".htm" (81 bytes). False when
 // it does not fit.
 bool stored_page_path(char* path, std::int64_t number);
+std::string stored_page_name(std::int64_t number);
 
 // Fetches messages lastno + 1 up to `highest`, at most readmax of them,
 // advancing lastno with every stored page. 0 when every message of the
