@@ -27,6 +27,18 @@ bool TextCodes::more() {
   const unsigned char* s = next_;
   std::size_t count = ready_;
   while (count < limit && s != end_) {
+    // Eight bytes at a time while none has its top bit set: each is a
+    // character of its own (the terminator lies at end_, not before).
+    if (end_ - s >= 8 && limit - count >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, s, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) codes_[count + k] = s[k];
+        count += 8;
+        s += 8;
+        continue;
+      }
+    }
     unsigned char byte = *s;
     if (!isLeadByte(byte)) {
       codes_[count++] = byte;

@@ -10,7 +10,7 @@
 namespace match {
 
 // 0x81-0x9F and 0xE0-0xFC begin a double-byte character.
-inline bool isLeadByte(unsigned char byte) {
+constexpr bool isLeadByte(unsigned char byte) {
   return static_cast<unsigned>((byte ^ 0x20u) - 0xA1u) < 0x3Cu;
 }
 

@@ -14,6 +14,17 @@ namespace {
 
 constexpr std::uint16_t kNone = 0xFFFF;
 
+// Bytes that stand for themselves wherever they are: neither an operator nor
+// a lead byte nor the terminator.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (unsigned b = 1; b < 256; ++b) plain[b] = !isLeadByte(static_cast<unsigned char>(b));
+    for (const char* op = "()*+?|.$[\\"; *op; ++op) plain[static_cast<unsigned char>(*op)] = false;
+  }
+};
+constexpr PlainBytes kPlain;
+
 // One open sequence: the whole pattern, or a group.
 struct Sequence {
   std::uint16_t groupStart;   // first word of the group
@@ -289,6 +300,19 @@ int Compiler::run() {
   open_[0] = {0, static_cast<std::uint16_t>(count_), kNone, kNone, false};
   for (;;) {
     if (full_) return -1;
+    if (kPlain.plain[pattern_[pos_]]) {
+      // A run of plain characters, the bulk of most patterns: one literal word
+      // each, the last of them the last item.
+      std::size_t count = count_, pos = pos_;
+      for (unsigned char c; kPlain.plain[c = pattern_[pos]]; ++pos) {
+        if (count == capacity_) return -1;
+        words_[count++] = c;
+      }
+      count_ = count;
+      pos_ = pos;
+      item(static_cast<std::uint16_t>(count - 1));
+      continue;
+    }
     unsigned char b = pattern_[pos_];
     if (b == 0) break;
     auto start = static_cast<std::uint16_t>(count_);

@@ -1,6 +1,7 @@
 #include "match/pattern_match.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "match/char_codes.h"
 #include "match/compile.h"
@@ -21,16 +22,18 @@ MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern,
   TextCodes textCodes(text, codes, kMaxTextBytes + 1);
   if (!textCodes.fits()) return MatchOutcome::textTooLong;
 
-  // Single-byte characters that every match holds (the first it begins with,
-  // one it must contain): a text without their bytes has no match. No
-  // double-byte character has a code below 0x100, and a lead byte is never a
-  // single-byte character, so the byte is the only way to get the code.
+  // Single-byte characters that every match holds (the one it begins with,
+  // a run it must contain): a text without those bytes has no match and needs
+  // no conversion. No double-byte character has a code below 0x100, and a
+  // lead byte is never a single-byte character, so the bytes are the only way
+  // to get those codes.
+  std::string_view bytes(text, textCodes.byteLength());
+  RequiredRun run = requiredRun(words);
   std::uint16_t first = leadingLiteral(words);
-  if (first != 0 && first < 0x100 && !isLeadByte(static_cast<unsigned char>(first)) &&
-      std::memchr(text, first, textCodes.byteLength()) == nullptr)
+  if (first != 0 && first < 0x100 && !isLeadByte(static_cast<unsigned char>(first)) && !run.atStart &&
+      bytes.find(static_cast<char>(first)) == std::string_view::npos)
     return MatchOutcome::notFound;
-  std::uint16_t required = requiredByte(words);
-  if (required != 0 && required != first && std::memchr(text, required, textCodes.byteLength()) == nullptr)
+  if (run.length != 0 && bytes.find(std::string_view(run.bytes, run.length)) == std::string_view::npos)
     return MatchOutcome::notFound;
 
   SearchResult result = searchCodes(words, static_cast<std::size_t>(wordCount), textCodes);

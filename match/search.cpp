@@ -12,10 +12,16 @@
 namespace match {
 namespace {
 
+constexpr std::uint16_t kNoFloor = 0xFFFF;
+
+// A place to go on from when the path taken fails. A choice with a floor
+// stands for a whole greedy run of one-character iterations: going back to it
+// gives back one character, down to the floor.
 struct Choice {
   std::uint16_t word;
   std::uint16_t position;
   std::uint16_t trailHeight;
+  std::uint16_t floor;
 };
 
 struct TrailEntry {
@@ -23,150 +29,9 @@ struct TrailEntry {
   std::uint16_t oldStart;
 };
 
-class Interpreter {
- public:
-  Interpreter(const std::uint16_t* words, std::size_t wordCount, TextCodes& text)
-      : words_(words), text_(text), codes_(text.codes()) {
-    // Each construct's iteration start is set before it is read on every path;
-    // clearing keeps the trail from copying indeterminate values.
-    std::memset(iterationStart_, 0, wordCount * sizeof iterationStart_[0]);
-  }
-
-  SearchOutcome attempt(std::uint16_t word, std::uint16_t position, std::uint16_t& end);
-
- private:
-  bool push(std::uint16_t word, std::uint16_t position);
-  // True when the text has a character at position p (converting it if need be).
-  bool hasChar(std::size_t p) {
-    while (p >= text_.ready())
-      if (!text_.more()) return false;
-    return true;
-  }
-  bool setStart(std::uint16_t construct, std::uint16_t position);
-
-  const std::uint16_t* words_;
-  TextCodes& text_;
-  const std::uint16_t* codes_;
-  std::uint32_t steps_ = 0;
-  std::size_t choiceCount_ = 0;
-  std::size_t trailCount_ = 0;
-  std::uint16_t iterationStart_[kMaxPatternWords];
-  Choice choices_[kMaxChoices];
-  TrailEntry trail_[kMaxTrail];
-};
-
-bool Interpreter::push(std::uint16_t word, std::uint16_t position) {
-  if (choiceCount_ == kMaxChoices) return false;
-  choices_[choiceCount_++] = {word, position, static_cast<std::uint16_t>(trailCount_)};
-  return true;
-}
-
-bool Interpreter::setStart(std::uint16_t construct, std::uint16_t position) {
-  if (choiceCount_ != 0) {  // with no choice point left nothing will be undone
-    if (trailCount_ == kMaxTrail) return false;
-    trail_[trailCount_++] = {construct, iterationStart_[construct]};
-  }
-  iterationStart_[construct] = position;
-  return true;
-}
-
-SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16_t& end) {
-  choiceCount_ = 0;
-  trailCount_ = 0;
-  for (;;) {
-    if (++steps_ > kMaxSteps) return SearchOutcome::gaveUp;
-    std::uint16_t w = words_[i];
-    if (isLiteralWord(w)) {
-      // The code after the converted ones is 0, which no literal word equals.
-      if (codes_[p] != w) {
-        if (p == text_.ready() && text_.more()) continue;
-        goto fail;
-      }
-      ++i;
-      ++p;
-      continue;
-    }
-    switch (w) {
-      case word::end:
-        end = p;
-        return SearchOutcome::found;
-      case word::escaped:
-        if (!hasChar(p) || codes_[p] != words_[i + 1]) goto fail;
-        i += 2;
-        ++p;
-        continue;
-      case word::any:
-        if (!hasChar(p)) goto fail;
-        ++i;
-        ++p;
-        continue;
-      case word::dollar:
-        if (words_[i + 1] == word::end) {
-          if (hasChar(p)) goto fail;
-        } else if (!hasChar(p) || codes_[p] != 0x0024) {
-          goto fail;
-        } else {
-          ++p;
-        }
-        ++i;
-        continue;
-      case word::bracket:
-        if (!hasChar(p) || !bracketHolds(words_ + i + 2, codes_[p])) goto fail;
-        i = static_cast<std::uint16_t>(i + 1 + static_cast<std::int16_t>(words_[i + 1]));
-        ++p;
-        continue;
-      case word::alternative:
-        if (!push(static_cast<std::uint16_t>(i + 1 + static_cast<std::int16_t>(words_[i + 1])), p))
-          return SearchOutcome::gaveUp;
-        i += 2;
-        continue;
-      case word::alternativeEnd:
-        i = static_cast<std::uint16_t>(i + 1 + static_cast<std::int16_t>(words_[i + 1]));
-        continue;
-      case word::star:
-      case word::plus:
-      case word::optional: {
-        auto offset = static_cast<std::int16_t>(words_[i + 1]);
-        if (offset > 0) {  // entry of the construct
-          if (w != word::optional && !setStart(i, p)) return SearchOutcome::gaveUp;
-          if (w != word::plus && !push(static_cast<std::uint16_t>(i + 1 + offset), p))
-            return SearchOutcome::gaveUp;
-          i += 2;
-          continue;
-        }
-        if (w == word::optional) {
-          i += 2;
-          continue;
-        }
-        // Loop end: an iteration that consumed nothing leaves the loop.
-        auto construct = static_cast<std::uint16_t>(i + offset - 1);
-        if (p == iterationStart_[construct]) {
-          i += 2;
-          continue;
-        }
-        if (!push(static_cast<std::uint16_t>(i + 2), p) || !setStart(construct, p))
-          return SearchOutcome::gaveUp;
-        i = static_cast<std::uint16_t>(i + 1 + offset);
-        continue;
-      }
-      default:
-        goto fail;  // no other operator word stands in a compiled sequence
-    }
-  fail:
-    if (choiceCount_ == 0) return SearchOutcome::notFound;
-    const Choice& back = choices_[--choiceCount_];
-    while (trailCount_ > back.trailHeight) {
-      const TrailEntry& undo = trail_[--trailCount_];
-      iterationStart_[undo.construct] = undo.oldStart;
-    }
-    i = back.word;
-    p = back.position;
-  }
-}
-
-}  // namespace
-
-bool bracketHolds(const std::uint16_t* members, std::uint16_t code) {
+// Whether the code passes the members (ended by 0x0000) of a bracket
+// expression.
+inline bool holds(const std::uint16_t* members, std::uint16_t code) {
   bool negated = *members == word::caret;
   if (negated) ++members;
   for (std::uint16_t w; (w = *members) != word::end;) {
@@ -186,24 +51,261 @@ bool bracketHolds(const std::uint16_t* members, std::uint16_t code) {
   return negated;
 }
 
+// Whether the operand words (length words, up to its loop end) match exactly
+// one character and set no choice: a literal, ".", an escaped code or a
+// bracket expression.
+inline bool isOneCharacter(const std::uint16_t* operand, int length) {
+  std::uint16_t w = operand[0];
+  if (isLiteralWord(w) || w == word::any) return length == 1;
+  if (w == word::escaped) return length == 2;
+  if (w == word::bracket) return length == 1 + static_cast<std::int16_t>(operand[1]);
+  return false;
+}
+
+class Interpreter {
+ public:
+  Interpreter(const std::uint16_t* words, std::size_t wordCount, TextCodes& text)
+      : words_(words), text_(text), codes_(text.codes()) {
+    // Each construct's iteration start is set before it is read on every path;
+    // clearing keeps the trail from copying indeterminate values.
+    std::memset(iterationStart_, 0, wordCount * sizeof iterationStart_[0]);
+  }
+
+  SearchOutcome attempt(std::uint16_t word, std::uint16_t position, std::uint16_t& end);
+
+ private:
+  // True when the text has a character at position p (converting it if need be).
+  bool hasChar(std::size_t p) {
+    while (p >= text_.ready())
+      if (!text_.more()) return false;
+    return true;
+  }
+
+  // The end of the longest run of characters from p that the one-character
+  // operand passes.
+  std::size_t takeRun(const std::uint16_t* operand, std::size_t p) {
+    std::uint16_t w = operand[0];
+    for (;;) {
+      const std::size_t ready = text_.ready();
+      if (w == word::any) {
+        p = ready;
+      } else if (w == word::bracket) {
+        while (p < ready && holds(operand + 2, codes_[p])) ++p;
+      } else {
+        std::uint16_t code = w == word::escaped ? operand[1] : w;
+        while (p < ready && codes_[p] == code) ++p;
+      }
+      if (p < ready || !text_.more()) return p;
+    }
+  }
+
+  const std::uint16_t* words_;
+  TextCodes& text_;
+  const std::uint16_t* codes_;
+  std::uint32_t stepsLeft_ = kMaxSteps;
+  std::uint16_t iterationStart_[kMaxPatternWords];
+  Choice choices_[kMaxChoices];
+  TrailEntry trail_[kMaxTrail];
+};
+
+SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16_t& end) {
+  // The hot state lives in locals; the step budget goes back on every return.
+  const std::uint16_t* const words = words_;
+  const std::uint16_t* const codes = codes_;
+  std::uint32_t stepsLeft = stepsLeft_;
+  std::size_t choiceCount = 0;
+  std::size_t trailCount = 0;
+  auto push = [&](std::size_t word, std::uint16_t position) {
+    if (choiceCount == kMaxChoices) return false;
+    choices_[choiceCount++] = {static_cast<std::uint16_t>(word), position,
+                               static_cast<std::uint16_t>(trailCount), kNoFloor};
+    return true;
+  };
+  auto setStart = [&](std::size_t construct, std::uint16_t position) {
+    if (choiceCount != 0) {  // with no choice point left nothing will be undone
+      if (trailCount == kMaxTrail) return false;
+      trail_[trailCount++] = {static_cast<std::uint16_t>(construct), iterationStart_[construct]};
+    }
+    iterationStart_[construct] = position;
+    return true;
+  };
+  auto offsetAt = [&](std::size_t k) { return static_cast<std::int16_t>(words[k + 1]); };
+  SearchOutcome outcome;
+
+  for (;;) {
+    if (stepsLeft == 0) {
+      outcome = SearchOutcome::gaveUp;
+      break;
+    }
+    --stepsLeft;
+    std::uint16_t w = words[i];
+    if (isLiteralWord(w)) {
+      // The code after the converted ones is 0, which no literal word equals.
+      if (codes[p] == w) {
+        ++i;
+        ++p;
+        continue;
+      }
+      if (p == text_.ready() && text_.more()) continue;
+      goto fail;
+    }
+    switch (w) {
+      case word::end:
+        end = p;
+        outcome = SearchOutcome::found;
+        stepsLeft_ = stepsLeft;
+        return outcome;
+      case word::escaped:
+        if (!hasChar(p) || codes[p] != words[i + 1]) goto fail;
+        i += 2;
+        ++p;
+        continue;
+      case word::any:
+        if (!hasChar(p)) goto fail;
+        ++i;
+        ++p;
+        continue;
+      case word::dollar:
+        if (words[i + 1] == word::end) {
+          if (hasChar(p)) goto fail;
+        } else if (!hasChar(p) || codes[p] != 0x0024) {
+          goto fail;
+        } else {
+          ++p;
+        }
+        ++i;
+        continue;
+      case word::bracket:
+        if (!hasChar(p) || !holds(words + i + 2, codes[p])) goto fail;
+        i = static_cast<std::uint16_t>(i + 1 + offsetAt(i));
+        ++p;
+        continue;
+      case word::alternative:
+        if (!push(i + 1 + offsetAt(i), p)) goto gaveUp;
+        i += 2;
+        continue;
+      case word::alternativeEnd:
+        i = static_cast<std::uint16_t>(i + 1 + offsetAt(i));
+        continue;
+      case word::star:
+      case word::plus:
+      case word::optional: {
+        std::int16_t offset = offsetAt(i);
+        if (offset > 0 && w != word::optional && isOneCharacter(words + i + 2, offset - 3)) {
+          // X* or X+ where X matches exactly one character: take every
+          // character X passes at once, then give them back one at a time,
+          // which is what iterating, and backtracking the iterations, does.
+          std::uint16_t floor = w == word::plus ? static_cast<std::uint16_t>(p + 1) : p;
+          std::size_t q = takeRun(words + i + 2, p);
+          auto taken = static_cast<std::uint32_t>(q - p);
+          if (taken >= stepsLeft) goto gaveUp;
+          stepsLeft -= taken;
+          if (q < floor) goto fail;
+          if (q > floor) {
+            if (!push(i + 1 + offset, static_cast<std::uint16_t>(q))) goto gaveUp;
+            choices_[choiceCount - 1].floor = floor;
+          }
+          i = static_cast<std::uint16_t>(i + 1 + offset);
+          p = static_cast<std::uint16_t>(q);
+          continue;
+        }
+        if (offset > 0) {  // entry of the construct
+          if (w != word::optional && !setStart(i, p)) goto gaveUp;
+          if (w != word::plus && !push(i + 1 + offset, p)) goto gaveUp;
+          i += 2;
+          continue;
+        }
+        if (w == word::optional) {
+          i += 2;
+          continue;
+        }
+        // Loop end: an iteration that consumed nothing leaves the loop.
+        std::size_t construct = i + offset - 1;
+        if (p == iterationStart_[construct]) {
+          i += 2;
+          continue;
+        }
+        if (!push(i + 2, p) || !setStart(construct, p)) goto gaveUp;
+        i = static_cast<std::uint16_t>(i + 1 + offset);
+        continue;
+      }
+      default:
+        goto fail;  // no other operator word stands in a compiled sequence
+    }
+  fail:
+    if (choiceCount == 0) {
+      outcome = SearchOutcome::notFound;
+      break;
+    }
+    {
+      Choice& back = choices_[choiceCount - 1];
+      while (trailCount > back.trailHeight) {
+        const TrailEntry& undo = trail_[--trailCount];
+        iterationStart_[undo.construct] = undo.oldStart;
+      }
+      i = back.word;
+      if (back.floor == kNoFloor) {
+        p = back.position;
+        --choiceCount;
+      } else {
+        // One character fewer for the run; when what follows it is a literal,
+        // straight on to the next position where that character stands, as
+        // every position in between would fail on it at once.
+        std::uint16_t next = words[i];
+        p = back.position - 1;
+        if (isLiteralWord(next))
+          while (p > back.floor && codes[p] != next) --p;
+        back.position = p;
+        if (p == back.floor) --choiceCount;
+      }
+    }
+    continue;
+  gaveUp:
+    outcome = SearchOutcome::gaveUp;
+    break;
+  }
+  stepsLeft_ = stepsLeft;
+  return outcome;
+}
+
+}  // namespace
+
+bool bracketHolds(const std::uint16_t* members, std::uint16_t code) { return holds(members, code); }
+
 std::uint16_t leadingLiteral(const std::uint16_t* words) {
   if (*words == word::startAnchor) ++words;
   if (*words == word::plus) words += 2;  // one or more: the operand comes first
   return isLiteralWord(*words) ? *words : 0;
 }
 
-std::uint16_t requiredByte(const std::uint16_t* words) {
-  std::uint16_t found = 0;
+RequiredRun requiredRun(const std::uint16_t* words) {
+  // Runs are tracked as word positions; only the longest is copied out.
+  std::size_t bestStart = 0, bestLength = 0, runStart = 0, runLength = 0;
   std::size_t i = *words == word::startAnchor ? 1 : 0;
+  const std::size_t patternStart = i;
+  RequiredRun best;
+  auto endRun = [&] {
+    if (runLength > bestLength) {
+      bestStart = runStart;
+      bestLength = runLength;
+    }
+    runLength = 0;
+  };
   for (;;) {
     std::uint16_t w = words[i];
     if (isLiteralWord(w)) {
-      if (w < 0x100 && !isLeadByte(static_cast<unsigned char>(w))) found = w;
+      if (w < 0x100 && !isLeadByte(static_cast<unsigned char>(w))) {
+        if (runLength++ == 0) runStart = i;
+      } else {
+        endRun();
+      }
       ++i;
       continue;
     }
-    if (w == word::end) return found;
+    endRun();
+    if (w == word::end) break;
     auto offset = static_cast<std::int16_t>(words[i + 1]);  // every other operator has a next word
+    bool stop = false;
     switch (w) {
       case word::escaped:
         i += 2;
@@ -217,7 +319,7 @@ std::uint16_t requiredByte(const std::uint16_t* words) {
         break;
       case word::star:
       case word::optional:
-        i += offset > 0 ? 1 + offset : 2;  // skip the construct; a loop end of one entered below
+        i += offset > 0 ? 1 + offset : 2;  // skip the construct
         break;
       case word::plus:
         i += 2;  // the operand is matched at least once
@@ -229,9 +331,15 @@ std::uint16_t requiredByte(const std::uint16_t* words) {
         break;
       }
       default:
-        return found;
+        stop = true;
+        break;
     }
+    if (stop) break;
   }
+  best.length = bestLength < RequiredRun::kMaxBytes ? bestLength : RequiredRun::kMaxBytes;
+  best.atStart = bestLength != 0 && bestStart == patternStart;
+  for (std::size_t k = 0; k < best.length; ++k) best.bytes[k] = static_cast<char>(words[bestStart + k]);
+  return best;
 }
 
 SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text) {

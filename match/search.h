@@ -23,9 +23,16 @@ bool bracketHolds(const std::uint16_t* members, std::uint16_t code);
 // name none.
 std::uint16_t leadingLiteral(const std::uint16_t* words);
 
-// A single-byte character code that every match must contain, the last such
-// one of the pattern outside optional parts and alternatives, or 0.
-std::uint16_t requiredByte(const std::uint16_t* words);
+// The longest run of single-byte characters that every match must contain
+// one after another: literal words standing side by side outside optional
+// parts and alternatives. Empty when there is none.
+struct RequiredRun {
+  static constexpr std::size_t kMaxBytes = 32;
+  char bytes[kMaxBytes];
+  std::size_t length = 0;
+  bool atStart = false;  // the run is where every match begins
+};
+RequiredRun requiredRun(const std::uint16_t* words);
 
 // The leftmost match of the compiled pattern (wordCount words, terminator
 // included) in the text, whose codes are converted as far as the search

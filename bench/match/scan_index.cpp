@@ -4,7 +4,7 @@
 // encoding) and PCRE2 on the same pieces with the same pattern, each compiled
 // once; prints one markdown row per key and peer, figures in MB/s, each the
 // median of several runs, and the ratio of this matcher's time to the peer's.
-//   bench_match [runs]
+//   bench_match [runs [key number]]   (the key number picks one key, for profiling)
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <oniguruma.h>
 #include <pcre2.h>
@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
   double megabytes = static_cast<double>(pieces.pageBytes) / 1e6;
 
   const char* keys[] = {"No\\.", "<a href=\"[^\"]*read\\.cgi\\?no="};
-  for (const char* key : keys) {
+  int only = argc > 2 ? std::atoi(argv[2]) : -1;
+  for (int k = 0; k < 2; ++k) {
+    if (only >= 0 && k != only) continue;
+    const char* key = keys[k];
     MatchEnd ours = [key](const char* piece, std::size_t) -> long {
       MatchSpan span;
       if (matchPattern(&span, piece, key, PatternDialect::webpatrol) <= 0) return -1;
