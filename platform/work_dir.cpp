@@ -14,8 +14,12 @@ bool private_work_subdirectory(const char* dos_dir, const char* prefix, std::str
   std::string host;
   struct stat st;
   if (!to_host_path(dos_dir, host) || stat(host.empty() ? "." : host.c_str(), &st) != 0 ||
-      !S_ISDIR(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+      !S_ISDIR(st.st_mode))
     return true;
+  // Others can write there when its mode lets them, or when it belongs to
+  // another user (root apart), who can change its mode at will.
+  const bool shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != geteuid() && st.st_uid != 0);
+  if (!shared) return true;
   std::string name = std::string(prefix) + "-" + std::to_string(geteuid());
   subdirectory = name;
   if (!host.empty() && host.back() != '/') host += '/';

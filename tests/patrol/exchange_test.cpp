@@ -104,6 +104,13 @@ TEST(WorkFilePath, PrivateDirectoryInsideASharedOne) {
   ASSERT_EQ(unlink((shared / name).c_str()), 0);
   ASSERT_EQ(mkdir((shared / name).c_str(), 0755), 0);
   EXPECT_EQ(path_of("_ORDER_.$$$"), refused);
+
+  // Another user's directory counts as shared whatever its mode.
+  if (geteuid() != 0) return;
+  ScratchDir theirs;
+  ASSERT_EQ(chown(theirs.path().c_str(), 54321, 54321), 0);
+  env.set("TEMP", theirs.path().c_str());
+  EXPECT_EQ(path_of("_ORDER_.$$$"), theirs.path() + "\\" + name + "\\_ORDER_.$$$");
 }
 
 // A program that records its arguments and an environment variable, and
