@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,24 @@ TEST_F(EntryTest, NumbersAreReadAsScanfDoes) {
   EXPECT_EQ(r.status, 1);
   r = run({"+5"});
   EXPECT_EQ(r.err, banner + "5 番の設定項目がありません\n");
+}
+
+// Boards run in the order given, each time it is given; an option behind the
+// first number is a number, rejected when its turn comes.
+TEST_F(EntryTest, BoardsRunInTurnUntilABadNumber) {
+  write_file(dir_ / "webpatrol.INI", "@3\nURL=http://b/3\nMAXNO_KEY=No\\.\nREQUEST_URL=u\n"
+                                     "@5\nURL=http://b/5\nMAXNO_KEY=No\\.\nREQUEST_URL=u\n");
+  const auto surveying = [](const std::string& url) { return "\n未読メッセージ調査中\n" + url + "\n\n"; };
+  // The stand-in helper answers with a page that holds no number.
+  auto env = std::map<std::string, std::string>{{"LC_ALL", "C"}, {"HOME", dir_.path()}, {"TEMP", dir_.path()},
+                                                {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+                                                {"STANDIN_PAGES", dir_.path()}, {"STANDIN_LOG", dir_ / "log"}};
+  RunResult r = testing_support::run_program(WEBPATROL_EXE, {"3", "/m"}, dir_.path(), env);
+  EXPECT_EQ(r.err, banner + surveying("http://b/3") + "無効なパラメータです: /m\n");
+  EXPECT_EQ(r.status, 1);
+  r = testing_support::run_program(WEBPATROL_EXE, {"5", "3", "5"}, dir_.path(), env);
+  EXPECT_EQ(r.err, banner + surveying("http://b/5") + surveying("http://b/3") + surveying("http://b/5"));
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(EntryTest, ConfigurationFileFaults) {
