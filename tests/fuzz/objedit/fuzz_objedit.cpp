@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "match/pattern_match.h"
 #include "objedit/module_paths.h"
 #include "objedit/object.h"
 #include "objedit/symbol_entries.h"
@@ -52,6 +53,35 @@ void fuzzPaths(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The renaming pass as the format describes it, one replaceName per
+// selected name and every name handed to the matcher: the reference that
+// renameSymbols (one sweep per record, some patterns decided without the
+// matcher) must agree with. Gives the count, or -1 where a name or record
+// would grow too long.
+long referenceRename(Object& module, const char* pattern, const char* format) {
+  bool inverted = pattern[0] == '!';
+  const char* regex = inverted ? pattern + 1 : pattern;
+  long count = 0;
+  for (Object::Record* r = module.first; r != nullptr; r = r->next) {
+    if (!symbol_entries::isSymbolRecord(*r)) continue;
+    long offset = symbol_entries::firstNameOffset(*r);
+    while (offset >= 0 && static_cast<std::size_t>(offset) < r->body.size()) {
+      symbol_entries::NameText name = symbol_entries::nameText(*r, offset);
+      char text[256], made[256];
+      std::memcpy(text, name.bytes, name.length);
+      text[name.length] = '\0';
+      MatchSpan span;
+      if ((matchPattern(&span, text, regex, PatternDialect::extmend) > 0) != inverted) {
+        if (ObjectFile::makeName(format, text, made) < 0) return -1;
+        if (r->replaceName(static_cast<std::uint16_t>(offset), made) != 0) return -1;
+        ++count;
+      }
+      offset += symbol_entries::entrySize(*r, offset);
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -83,8 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The input's first byte picks how many passes run, so that short and
   // long chains of edits both occur.
   std::size_t runs = size > 0 ? 1 + data[0] % 5 : 5;
-  for (std::size_t i = 0; i < runs; ++i)
-    if (module.renameSymbols(passes[i][0], passes[i][1]) < 0) return 0;
+  ObjectFile reference(in.c_str());
+  check(reference.load() == count, "second load differs");
+  for (std::size_t i = 0; i < runs; ++i) {
+    long renamed = module.renameSymbols(passes[i][0], passes[i][1]);
+    long expected = referenceRename(reference, passes[i][0], passes[i][1]);
+    check(renamed == expected, "pass count differs from one replaceName per name");
+    if (renamed < 0) return 0;
+  }
+  for (const Object::Record *r = module.first, *e = reference.first; r != nullptr;
+       r = r->next, e = e->next)
+    check(r->length == e->length && r->body == e->body && r->checksum == e->checksum,
+          "pass differs from one replaceName per name");
   check(module.save(out.c_str()) == 0, "save");
 
   ObjectFile again(out.c_str());
