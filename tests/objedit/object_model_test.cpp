@@ -2,6 +2,7 @@
 // EXTDEF and PUBDEF bodies, and replacing single names.
 #include <gtest/gtest.h>
 
+#include "match/pattern_match.h"
 #include "objedit/object.h"
 #include "objedit/symbol_entries.h"
 #include "tests/objedit/omf_bytes.h"
@@ -214,6 +215,35 @@ TEST_F(ObjectModelTest, BrokenModulesAreRefused) {
     EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
     EXPECT_NE(out.find(path_), std::string::npos) << c.what;
   }
+}
+
+TEST_F(ObjectModelTest, EmptyAndDefaultPatternsSelectAsTheMatcherDoes) {
+  // Names whose text is empty or holds no whole character: a lone lead
+  // byte, a zero byte first, a lead byte before a zero.
+  std::vector<std::string> names = {"", "\x82", std::string("\0ab", 3), "a",
+                                    "\x82\xA0", std::string("\x82\0", 2), "\xA0"};
+  std::string body;
+  for (const std::string& n : names) body += name(n) + '\x01';
+  for (const char* pattern : {"", "!", ".+", "!.+"}) {
+    SCOPED_TRACE(pattern);
+    bool inverted = pattern[0] == '!';
+    long expected = 0;
+    for (const std::string& n : names) {
+      MatchSpan span;
+      expected += (matchPattern(&span, n.c_str(), pattern + inverted, PatternDialect::extmend) > 0) !=
+                  inverted;
+    }
+    ObjectFile module(path_.c_str());
+    ASSERT_EQ(load(module, record(extdef, body)), 1);
+    testing::internal::CaptureStdout();
+    long listed = module.listSymbols(pattern);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(module.renameSymbols(pattern, "*"), expected);
+  }
+  ObjectFile module(path_.c_str());
+  ASSERT_EQ(load(module, record(extdef, body)), 1);
+  EXPECT_EQ(module.renameSymbols(".+", "P*"), 3);  // a, the double-byte character and \xA0
 }
 
 TEST(MakeName, FormatsOfPrefixStarSuffix) {
