@@ -1,6 +1,7 @@
-// Collects whole lines for standard output and hands them to the console
-// in large pieces: a listing of many names costs a few writes, not one per
-// name. Flushes at the end of its life.
+// Collects the lines of a listing and hands them to the console in large
+// pieces: a listing of many names costs a few writes, not one per name.
+// Only whole lines are handed on, so a double-byte character is never split
+// between two writes. Flushes at the end of its life.
 #pragma once
 #include <cstddef>
 #include <cstring>
@@ -12,7 +13,6 @@ class ConsoleBuffer {
   ConsoleBuffer(const ConsoleBuffer&) = delete;
   ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
 
-  void add(const char* bytes, std::size_t n);
   // One line of an 8-byte label and a name of at most 255 bytes.
   void addLine(const char* label, const char* name, std::size_t n) {
     if (used_ + 8 + n + 1 > capacity) flush();
@@ -21,14 +21,10 @@ class ConsoleBuffer {
     used_ += 8 + n;
     buffer_[used_++] = '\n';
   }
-  // Ends a line; passes the lines on once the buffer is nearly full, so a
-  // double-byte character is never split between two writes.
-  void endLine();
   void flush();
 
  private:
   static constexpr std::size_t capacity = 32768;
-  static constexpr std::size_t longestLine = 512;
   char buffer_[capacity];
   std::size_t used_ = 0;
 };

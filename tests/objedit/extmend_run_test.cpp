@@ -3,6 +3,10 @@
 
 #include <filesystem>
 
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+
 #include "tests/objedit/omf_bytes.h"
 #include "tests/support/run_program.h"
 
@@ -256,6 +260,23 @@ TEST_F(ExtmendRun, RefusedBeforeAnyFileIsTouched) {
   // 123 characters and ".obj" still fit the 127 of a path.
   EXPECT_EQ(run({std::string(123, 'n')}).out,
             banner + "Cannot open file '" + std::string(123, 'n') + ".obj'\n");
+}
+
+TEST_F(ExtmendRun, RunningOutOfMemoryTouchesNothing) {
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's own reservations do not fit an address-space limit";
+#endif
+  std::string big;  // 6.5 MB of records
+  for (int i = 0; i < 100; ++i) big += record(0x88, std::string(65000, 'x'));
+  big += record(extdef, name("_a") + '\0');
+  write_file(dir_ / "BIG.OBJ", big);
+  RunResult r = testing_support::run_program(
+      "/bin/sh", {"-c", "ulimit -v 6000 && exec \"$0\" BIG.OBJ =P*", EXTMEND_EXE}, dir_.path(),
+      {{"LC_ALL", "C"}});
+  EXPECT_EQ(r.out, banner + "Not enough memory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"BIG.OBJ"});
+  EXPECT_EQ(read_file(dir_ / "BIG.OBJ"), big);
 }
 
 }  // namespace
