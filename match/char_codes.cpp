@@ -21,24 +21,26 @@ TextCodes::TextCodes(const char* text, std::uint16_t* codes, std::size_t capacit
 }
 
 bool TextCodes::more() {
-  constexpr std::size_t kChunk = 32;
+  constexpr std::size_t kChunk = 16;
   if (next_ == end_) return false;
-  std::size_t limit = ready_ + kChunk;
   const unsigned char* s = next_;
   std::size_t count = ready_;
-  while (count < limit && s != end_) {
-    // Eight bytes at a time while none has its top bit set: each is a
-    // character of its own (the terminator lies at end_, not before).
-    if (end_ - s >= 8 && limit - count >= 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, s, 8);
-      if ((eight & 0x8080808080808080ull) == 0) {
-        for (int k = 0; k < 8; ++k) codes_[count + k] = s[k];
-        count += 8;
-        s += 8;
-        continue;
-      }
+  // Sixteen bytes none of which has its top bit set are sixteen characters
+  // (the terminator lies at end_, not before): the common case of markup and
+  // ASCII text, widened in one go.
+  if (end_ - s >= static_cast<std::ptrdiff_t>(kChunk)) {
+    std::uint64_t low, high;
+    std::memcpy(&low, s, 8);
+    std::memcpy(&high, s + 8, 8);
+    if (((low | high) & 0x8080808080808080ull) == 0) {
+      for (std::size_t k = 0; k < kChunk; ++k) codes_[count + k] = s[k];
+      next_ = s + kChunk;
+      ready_ = count + kChunk;
+      codes_[ready_] = 0;
+      return true;
     }
+  }
+  for (const std::size_t limit = count + kChunk; count < limit && s != end_;) {
     unsigned char byte = *s;
     if (!isLeadByte(byte)) {
       codes_[count++] = byte;

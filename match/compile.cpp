@@ -4,7 +4,6 @@
 // through the offset words themselves.
 #include "match/compile.h"
 
-#include <cstring>
 
 #include "match/char_codes.h"
 #include "match/limits.h"
@@ -25,6 +24,23 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
+// The code of the escape "\" b for every b that needs no digits after it,
+// 0 for the others (x, X, j, J, a lead byte, the terminator).
+struct SimpleEscapes {
+  std::uint16_t code[256] = {};
+  constexpr SimpleEscapes() {
+    for (unsigned b = 1; b < 256; ++b) {
+      if (isLeadByte(static_cast<unsigned char>(b))) continue;
+      code[b] = static_cast<std::uint16_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+    }
+    code['t'] = code['T'] = 0x09;
+    code['n'] = code['N'] = 0x0A;
+    code['r'] = code['R'] = 0x0D;
+    code['x'] = code['X'] = code['j'] = code['J'] = 0;
+  }
+};
+constexpr SimpleEscapes kSimpleEscape;
+
 // One open sequence: the whole pattern, or a group.
 struct Sequence {
   std::uint16_t groupStart;   // first word of the group
@@ -43,8 +59,11 @@ class Compiler {
         capacity_(capacity < kNone ? capacity : kNone - 1) {}
 
   int run();
+  void describe(PatternFacts& facts) const;
 
  private:
+  void literalItem(std::uint16_t start, std::uint16_t code);
+  void endRun();
   bool endsHere(bool inBracket) const;
   bool skipBracketEnd();
   std::uint16_t takeChar();
@@ -73,7 +92,43 @@ class Compiler {
   bool full_ = false;
   Sequence open_[kMaxGroupDepth + 1];
   std::size_t depth_ = 0;
+  // Runs of single-byte literal items side by side at the top level.
+  std::uint16_t runStart_ = 0, runLength_ = 0, bestStart_ = 0, bestLength_ = 0;
+  std::uint16_t patternStart_ = 0;
+  bool topAlternation_ = false;
 };
+
+// A literal item just emitted at start: it extends the current top-level run
+// when it is a single-byte character right after it.
+void Compiler::literalItem(std::uint16_t start, std::uint16_t code) {
+  item(start);
+  if (depth_ != 0) return;
+  bool single = code != 0 && code < 0x100 && !isLeadByte(static_cast<unsigned char>(code));
+  if (single && runLength_ != 0 && runStart_ + runLength_ == start) {
+    ++runLength_;
+    return;
+  }
+  endRun();
+  if (single) {
+    runStart_ = start;
+    runLength_ = 1;
+  }
+}
+
+void Compiler::endRun() {
+  if (runLength_ > bestLength_) {
+    bestStart_ = runStart_;
+    bestLength_ = runLength_;
+  }
+  runLength_ = 0;
+}
+
+void Compiler::describe(PatternFacts& facts) const {
+  std::size_t length = topAlternation_ ? 0 : bestLength_;
+  facts.run = words_ + bestStart_;
+  facts.runLength = length;
+  facts.runAtStart = length != 0 && bestStart_ == patternStart_;
+}
 
 // The end of the pattern; inside brackets a lead byte right before the
 // terminator counts as the end too.
@@ -180,7 +235,7 @@ void Compiler::insertTwo(std::uint16_t at, std::uint16_t first, std::uint16_t se
     full_ = true;
     return;
   }
-  std::memmove(words_ + at + 2, words_ + at, (count_ - at) * sizeof *words_);
+  for (std::size_t k = count_; k-- > at;) words_[k + 2] = words_[k];
   words_[at] = first;
   words_[at + 1] = second;
   count_ += 2;
@@ -193,6 +248,10 @@ void Compiler::item(std::uint16_t start) {
 
 void Compiler::repeat(std::uint16_t op) {
   std::uint16_t start = top().lastItem;
+  if (depth_ == 0) {
+    if (runLength_ != 0 && runStart_ + runLength_ - 1 == start) --runLength_;  // its last character repeats
+    endRun();
+  }
   auto length = static_cast<std::uint16_t>(count_ - start);
   insertTwo(start, op, static_cast<std::uint16_t>(length + 3));
   emit(op);
@@ -203,6 +262,7 @@ void Compiler::repeat(std::uint16_t op) {
 // sequence is the right side. Its end offset is filled in when the sequence
 // ends; until then it holds the position of the previous pending one.
 void Compiler::alternate() {
+  if (depth_ == 0) topAlternation_ = true;
   Sequence& seq = top();
   auto length = static_cast<std::uint16_t>(count_ - seq.altStart);
   insertTwo(seq.altStart, word::alternative, static_cast<std::uint16_t>(length + 3));
@@ -297,62 +357,101 @@ int Compiler::run() {
     emit(word::startAnchor);
     pos_ = 1;
   }
-  open_[0] = {0, static_cast<std::uint16_t>(count_), kNone, kNone, false};
+  patternStart_ = static_cast<std::uint16_t>(count_);
+  open_[0] = {0, patternStart_, kNone, kNone, false};
   for (;;) {
     if (full_) return -1;
-    if (kPlain.plain[pattern_[pos_]]) {
-      // A run of plain characters, the bulk of most patterns: one literal word
-      // each, the last of them the last item.
+    {
+      // A run of plain characters and simple escapes, the bulk of most
+      // patterns: one literal word each, the last of them the last item.
       std::size_t count = count_, pos = pos_;
-      for (unsigned char c; kPlain.plain[c = pattern_[pos]]; ++pos) {
-        if (count == capacity_) return -1;
-        words_[count++] = c;
+      for (std::uint16_t* const limit = words_ + capacity_;;) {
+        unsigned char c = pattern_[pos];
+        std::uint16_t code;
+        if (kPlain.plain[c]) {
+          code = c;
+          ++pos;
+        } else if (c == '\\' && (code = kSimpleEscape.code[pattern_[pos + 1]]) != 0) {
+          pos += 2;
+        } else {
+          break;
+        }
+        std::uint16_t* at = words_ + count;
+        if (at == limit) return -1;
+        *at = code;
+        ++count;
       }
-      count_ = count;
-      pos_ = pos;
-      item(static_cast<std::uint16_t>(count - 1));
-      continue;
+      if (count != count_) {
+        auto first = static_cast<std::uint16_t>(count_);
+        count_ = count;
+        pos_ = pos;
+        item(static_cast<std::uint16_t>(count - 1));
+        if (depth_ == 0) {
+          if (runLength_ == 0 || runStart_ + runLength_ != first) {
+            endRun();
+            runStart_ = first;
+          }
+          runLength_ = static_cast<std::uint16_t>(count - runStart_);
+        }
+        continue;
+      }
     }
     unsigned char b = pattern_[pos_];
     if (b == 0) break;
     auto start = static_cast<std::uint16_t>(count_);
     if (isLeadByte(b)) {
-      emitCode(takeChar());
-      item(start);
+      std::uint16_t code = takeChar();
+      emitCode(code);
+      literalItem(start, code);
       continue;
     }
     ++pos_;
-    if (b == ')') {
-      if (depth_ == 0) break;  // closes no group: the pattern ends here
-      closeGroup();
-    } else if (b == '(') {
-      if (depth_ == kMaxGroupDepth) return -1;
-      open_[++depth_] = {start, start, kNone, kNone, false};
-    } else if (b == '*' || b == '+' || b == '?') {
-      if (top().lastItem != kNone) repeat(static_cast<std::uint16_t>(b << 8));
-    } else if (b == '|') {
-      if (dialect_ == PatternDialect::extmend || top().hasItem) alternate();
-    } else if (b == '.') {
-      emit(word::any);
-      item(start);
-    } else if (b == '$') {
-      emit(dollarWord());
-      item(start);
-    } else if (b == '[') {
-      compileBracket();
-      item(start);
-    } else if (b == '\\') {
-      std::uint16_t code;
-      if (readEscape(false, code)) {
-        emitCode(code);
+    switch (b) {
+      case ')':
+        if (depth_ == 0) goto done;  // closes no group: the pattern ends here
+        closeGroup();
+        break;
+      case '(':
+        if (depth_ == kMaxGroupDepth) return -1;
+        open_[++depth_] = {start, start, kNone, kNone, false};
+        break;
+      case '*':
+      case '+':
+      case '?':
+        if (top().lastItem != kNone) repeat(static_cast<std::uint16_t>(b << 8));
+        break;
+      case '|':
+        if (dialect_ == PatternDialect::extmend || top().hasItem) alternate();
+        break;
+      case '.':
+        emit(word::any);
         item(start);
+        break;
+      case '$':
+        emit(dollarWord());
+        item(start);
+        break;
+      case '[':
+        compileBracket();
+        item(start);
+        break;
+      case '\\': {
+        std::uint16_t code;
+        if (readEscape(false, code)) {
+          emitCode(code);
+          literalItem(start, code);
+        }
+        break;
       }
-    } else {
-      emitCode(b);
-      item(start);
+      default:
+        emitCode(b);
+        literalItem(start, b);
+        break;
     }
   }
+done:
   while (depth_ > 0) closeGroup();
+  endRun();
   finishAlternatives(open_[0]);
   emit(word::end);
   return full_ ? -1 : static_cast<int>(count_);
@@ -361,9 +460,11 @@ int Compiler::run() {
 }  // namespace
 
 int compilePattern(const char* pattern, PatternDialect dialect, std::uint16_t* words,
-                   std::size_t capacity) {
+                   std::size_t capacity, PatternFacts* facts) {
   Compiler compiler(pattern, dialect, words, capacity);
-  return compiler.run();
+  int count = compiler.run();
+  if (count >= 0 && facts) compiler.describe(*facts);
+  return count;
 }
 
 }  // namespace match

@@ -44,6 +44,17 @@ inline constexpr std::uint16_t caret = 0x005E;    // first member of a negated s
 
 inline bool isLiteralWord(std::uint16_t w) { return (w & 0x80FFu) != 0; }
 
+// What the compiler learns on the way that lets a search skip texts: the
+// longest run of single-byte characters that every match holds one after
+// another (literal items side by side in the pattern's top-level sequence,
+// none of them repeated, with no top-level alternation), and whether every
+// match begins with it.
+struct PatternFacts {
+  const std::uint16_t* run = nullptr;  // the run's literal words, all below 0x100
+  std::size_t runLength = 0;
+  bool runAtStart = false;
+};
+
 // Compiles the zero-terminated pattern in the given dialect into at most
 // capacity words. Gives the number of words, the terminating 0x0000 included,
 // or -1 when they would not fit or groups nest deeper than kMaxGroupDepth.
@@ -56,6 +67,6 @@ inline bool isLiteralWord(std::uint16_t w) { return (w & 0x80FFu) != 0; }
 // of the pattern, counts 0: \x4 is 0x40, \xG1 is 0x01. A double-byte character
 // in a digit place is taken whole, as one such place.
 int compilePattern(const char* pattern, PatternDialect dialect, std::uint16_t* words,
-                   std::size_t capacity);
+                   std::size_t capacity, PatternFacts* facts = nullptr);
 
 }  // namespace match

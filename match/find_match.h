@@ -13,8 +13,11 @@ enum class MatchOutcome {
 };
 
 // The search of matchPattern; *span is written on every call and has a meaning
-// only when the outcome is found.
+// only when the outcome is found. With shortcuts off, no text is skipped for
+// lacking a character every match needs and every repetition is iterated word
+// by word; only the work spent (and so where the work bound stops a search)
+// differs.
 MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern,
-                       PatternDialect dialect);
+                       PatternDialect dialect, bool shortcuts = true);
 
 }  // namespace match

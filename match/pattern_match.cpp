@@ -10,12 +10,32 @@
 #include "match/search.h"
 
 namespace match {
+namespace {
+
+// Whether the bytes hold the run of single-byte codes one after another.
+bool holdsRun(std::string_view bytes, const std::uint16_t* run, std::size_t length) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  const auto first = static_cast<unsigned char>(run[0]);
+  while (static_cast<std::size_t>(end - at) >= length) {
+    at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - length + 1));
+    if (at == nullptr) return false;
+    std::size_t k = 1;
+    while (k < length && static_cast<unsigned char>(at[k]) == run[k]) ++k;
+    if (k == length) return true;
+    ++at;
+  }
+  return false;
+}
+
+}  // namespace
 
 MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern,
-                       PatternDialect dialect) {
+                       PatternDialect dialect, bool shortcuts) {
   *span = {};
   std::uint16_t words[kMaxPatternWords];
-  int wordCount = compilePattern(pattern, dialect, words, kMaxPatternWords);
+  PatternFacts facts;
+  int wordCount = compilePattern(pattern, dialect, words, kMaxPatternWords, &facts);
   if (wordCount < 0) return MatchOutcome::patternRefused;
 
   std::uint16_t codes[kMaxTextBytes + 1];
@@ -28,15 +48,14 @@ MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern,
   // lead byte is never a single-byte character, so the bytes are the only way
   // to get those codes.
   std::string_view bytes(text, textCodes.byteLength());
-  RequiredRun run = requiredRun(words);
   std::uint16_t first = leadingLiteral(words);
-  if (first != 0 && first < 0x100 && !isLeadByte(static_cast<unsigned char>(first)) && !run.atStart &&
-      bytes.find(static_cast<char>(first)) == std::string_view::npos)
+  if (shortcuts && first != 0 && first < 0x100 && !isLeadByte(static_cast<unsigned char>(first)) &&
+      !facts.runAtStart && bytes.find(static_cast<char>(first)) == std::string_view::npos)
     return MatchOutcome::notFound;
-  if (run.length != 0 && bytes.find(std::string_view(run.bytes, run.length)) == std::string_view::npos)
+  if (shortcuts && facts.runLength != 0 && !holdsRun(bytes, facts.run, facts.runLength))
     return MatchOutcome::notFound;
 
-  SearchResult result = searchCodes(words, static_cast<std::size_t>(wordCount), textCodes);
+  SearchResult result = searchCodes(words, static_cast<std::size_t>(wordCount), textCodes, shortcuts);
   if (result.outcome == SearchOutcome::gaveUp) return MatchOutcome::gaveUp;
   if (result.outcome == SearchOutcome::notFound) return MatchOutcome::notFound;
 

@@ -64,8 +64,8 @@ inline bool isOneCharacter(const std::uint16_t* operand, int length) {
 
 class Interpreter {
  public:
-  Interpreter(const std::uint16_t* words, std::size_t wordCount, TextCodes& text)
-      : words_(words), text_(text), codes_(text.codes()) {
+  Interpreter(const std::uint16_t* words, std::size_t wordCount, TextCodes& text, bool shortcuts)
+      : words_(words), text_(text), codes_(text.codes()), shortcuts_(shortcuts) {
     // Each construct's iteration start is set before it is read on every path;
     // clearing keeps the trail from copying indeterminate values.
     std::memset(iterationStart_, 0, wordCount * sizeof iterationStart_[0]);
@@ -90,7 +90,12 @@ class Interpreter {
       if (w == word::any) {
         p = ready;
       } else if (w == word::bracket) {
-        while (p < ready && holds(operand + 2, codes_[p])) ++p;
+        const std::uint16_t* members = operand + 2;
+        if (members[0] == word::caret && isLiteralWord(members[1]) && members[2] == word::end) {
+          while (p < ready && codes_[p] != members[1]) ++p;  // [^c], as in [^"]*
+        } else {
+          while (p < ready && holds(members, codes_[p])) ++p;
+        }
       } else {
         std::uint16_t code = w == word::escaped ? operand[1] : w;
         while (p < ready && codes_[p] == code) ++p;
@@ -102,6 +107,7 @@ class Interpreter {
   const std::uint16_t* words_;
   TextCodes& text_;
   const std::uint16_t* codes_;
+  bool shortcuts_;
   std::uint32_t stepsLeft_ = kMaxSteps;
   std::uint16_t iterationStart_[kMaxPatternWords];
   Choice choices_[kMaxChoices];
@@ -191,7 +197,7 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
       case word::plus:
       case word::optional: {
         std::int16_t offset = offsetAt(i);
-        if (offset > 0 && w != word::optional && isOneCharacter(words + i + 2, offset - 3)) {
+        if (offset > 0 && w != word::optional && shortcuts_ && isOneCharacter(words + i + 2, offset - 3)) {
           // X* or X+ where X matches exactly one character: take every
           // character X passes at once, then give them back one at a time,
           // which is what iterating, and backtracking the iterations, does.
@@ -278,79 +284,16 @@ std::uint16_t leadingLiteral(const std::uint16_t* words) {
   return isLiteralWord(*words) ? *words : 0;
 }
 
-RequiredRun requiredRun(const std::uint16_t* words) {
-  // Runs are tracked as word positions; only the longest is copied out.
-  std::size_t bestStart = 0, bestLength = 0, runStart = 0, runLength = 0;
-  std::size_t i = *words == word::startAnchor ? 1 : 0;
-  const std::size_t patternStart = i;
-  RequiredRun best;
-  auto endRun = [&] {
-    if (runLength > bestLength) {
-      bestStart = runStart;
-      bestLength = runLength;
-    }
-    runLength = 0;
-  };
-  for (;;) {
-    std::uint16_t w = words[i];
-    if (isLiteralWord(w)) {
-      if (w < 0x100 && !isLeadByte(static_cast<unsigned char>(w))) {
-        if (runLength++ == 0) runStart = i;
-      } else {
-        endRun();
-      }
-      ++i;
-      continue;
-    }
-    endRun();
-    if (w == word::end) break;
-    auto offset = static_cast<std::int16_t>(words[i + 1]);  // every other operator has a next word
-    bool stop = false;
-    switch (w) {
-      case word::escaped:
-        i += 2;
-        break;
-      case word::any:
-      case word::dollar:
-        ++i;
-        break;
-      case word::bracket:
-        i += 1 + offset;
-        break;
-      case word::star:
-      case word::optional:
-        i += offset > 0 ? 1 + offset : 2;  // skip the construct
-        break;
-      case word::plus:
-        i += 2;  // the operand is matched at least once
-        break;
-      case word::alternative: {
-        // Neither side is required: go on after the right alternative.
-        std::size_t leftEnd = i + 1 + offset - 2;
-        i = leftEnd + 1 + static_cast<std::int16_t>(words[leftEnd + 1]);
-        break;
-      }
-      default:
-        stop = true;
-        break;
-    }
-    if (stop) break;
-  }
-  best.length = bestLength < RequiredRun::kMaxBytes ? bestLength : RequiredRun::kMaxBytes;
-  best.atStart = bestLength != 0 && bestStart == patternStart;
-  for (std::size_t k = 0; k < best.length; ++k) best.bytes[k] = static_cast<char>(words[bestStart + k]);
-  return best;
-}
-
-SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text) {
-  Interpreter interpreter(words, wordCount, text);
+SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text,
+                         bool shortcuts) {
+  Interpreter interpreter(words, wordCount, text, shortcuts);
   const std::uint16_t* codes = text.codes();
   std::uint16_t end = 0;
   if (words[0] == word::startAnchor) {
     SearchOutcome outcome = interpreter.attempt(1, 0, end);
     return {outcome, 0, outcome == SearchOutcome::found ? end : std::uint16_t{0}};
   }
-  std::uint16_t first = leadingLiteral(words);
+  std::uint16_t first = shortcuts ? leadingLiteral(words) : 0;
   for (std::size_t start = 0;; ++start) {
     if (first != 0) {  // on to the next character with that code
       for (;;) {

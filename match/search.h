@@ -23,21 +23,15 @@ bool bracketHolds(const std::uint16_t* members, std::uint16_t code);
 // name none.
 std::uint16_t leadingLiteral(const std::uint16_t* words);
 
-// The longest run of single-byte characters that every match must contain
-// one after another: literal words standing side by side outside optional
-// parts and alternatives. Empty when there is none.
-struct RequiredRun {
-  static constexpr std::size_t kMaxBytes = 32;
-  char bytes[kMaxBytes];
-  std::size_t length = 0;
-  bool atStart = false;  // the run is where every match begins
-};
-RequiredRun requiredRun(const std::uint16_t* words);
 
 // The leftmost match of the compiled pattern (wordCount words, terminator
 // included) in the text, whose codes are converted as far as the search
 // needs. Gives gaveUp when the work or backtracking bounds of limits.h are
 // passed.
-SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text);
+// With shortcuts off, every start position is tried and every repetition is
+// iterated word by word, the plain reading of the compiled words; the result
+// is the same, which the fuzz target checks.
+SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text,
+                         bool shortcuts = true);
 
 }  // namespace match

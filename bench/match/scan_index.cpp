@@ -49,13 +49,13 @@ int scan(const IndexPieces& pieces, const MatchEnd& matchEnd) {
   return highest;
 }
 
-double medianSeconds(const IndexPieces& pieces, const MatchEnd& matchEnd, int runs, int& highest) {
-  std::vector<double> times;
-  for (int run = 0; run < runs; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    highest = scan(pieces, matchEnd);
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+double seconds(const IndexPieces& pieces, const MatchEnd& matchEnd, int& highest) {
+  auto start = std::chrono::steady_clock::now();
+  highest = scan(pieces, matchEnd);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -141,21 +141,30 @@ int main(int argc, char** argv) {
         {"PCRE2 with JIT", std::cref(pcreJit)},
     };
 
-    int highest = 0;
-    double ourTime = medianSeconds(pieces, ours, runs, highest);
-    if (highest != kMessages) {
-      std::fprintf(stderr, "matchPattern found %d, not %d, with %s\n", highest, kMessages, key);
-      return 1;
-    }
-    for (const Peer& peer : peers) {
-      int peerHighest = 0;
-      double peerTime = medianSeconds(pieces, peer.matchEnd, runs, peerHighest);
-      if (peerHighest != highest) {
-        std::fprintf(stderr, "%s found %d, not %d, with %s\n", peer.name, peerHighest, highest, key);
+    // The engines take turns within each round, so that a change in the
+    // machine's load falls on all of them alike.
+    std::vector<double> ourTimes, peerTimes[3];
+    for (int run = 0; run < runs; ++run) {
+      int highest = 0;
+      ourTimes.push_back(seconds(pieces, ours, highest));
+      if (highest != kMessages) {
+        std::fprintf(stderr, "matchPattern found %d, not %d, with %s\n", highest, kMessages, key);
         return 1;
       }
+      for (int p = 0; p < 3; ++p) {
+        int peerHighest = 0;
+        peerTimes[p].push_back(seconds(pieces, peers[p].matchEnd, peerHighest));
+        if (peerHighest != highest) {
+          std::fprintf(stderr, "%s found %d, not %d, with %s\n", peers[p].name, peerHighest, highest, key);
+          return 1;
+        }
+      }
+    }
+    double ourTime = median(ourTimes);
+    for (int p = 0; p < 3; ++p) {
+      double peerTime = median(peerTimes[p]);
       std::printf("| scan a %zu-line Shift-JIS index page (%.1f MB, %zu pieces) for `%s` | %.0f MB/s | %s %.0f MB/s | %.2f |\n",
-                  pieces.lines, megabytes, pieces.offsets.size(), key, megabytes / ourTime, peer.name,
+                  pieces.lines, megabytes, pieces.offsets.size(), key, megabytes / ourTime, peers[p].name,
                   megabytes / peerTime, ourTime / peerTime);
     }
   }

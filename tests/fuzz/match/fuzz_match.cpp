@@ -4,7 +4,9 @@
 // On a match the span must lie inside the text, begin and end on character
 // boundaries, and its byte and character counts must agree with the
 // characters it covers. A pattern without "$" and "|" means the same in both
-// dialects.
+// dialects. The search with its shortcuts (texts skipped for lacking a
+// character, greedy runs) must agree with the plain reading of the compiled
+// words wherever neither stops at the work bound.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "match/char_codes.h"
+#include "match/find_match.h"
 #include "match/pattern_match.h"
 
 namespace {
@@ -61,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(end < at.size());
     check(at[start] == span.byteOffset);
     check(at[end] == std::size_t{span.byteOffset} + span.byteLength);
+  }
+
+  MatchSpan plain;
+  match::MatchOutcome quick = match::findMatch(&span, text.c_str(), pattern.c_str(), dialect);
+  match::MatchOutcome slow = match::findMatch(&plain, text.c_str(), pattern.c_str(), dialect, false);
+  if (quick != match::MatchOutcome::gaveUp && slow != match::MatchOutcome::gaveUp) {
+    check(quick == slow);
+    check(std::memcmp(&plain, &span, sizeof span) == 0);
   }
 
   if (pattern.find_first_of("$|") == std::string::npos) {
