@@ -33,10 +33,10 @@ struct SimpleEscapes {
       if (isLeadByte(static_cast<unsigned char>(b))) continue;
       code[b] = static_cast<std::uint16_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
     }
-    code['t'] = code['T'] = 0x09;
-    code['n'] = code['N'] = 0x0A;
-    code['r'] = code['R'] = 0x0D;
-    code['x'] = code['X'] = code['j'] = code['J'] = 0;
+    for (const char* c = "tT"; *c; ++c) code[static_cast<unsigned char>(*c)] = 0x09;
+    for (const char* c = "nN"; *c; ++c) code[static_cast<unsigned char>(*c)] = 0x0A;
+    for (const char* c = "rR"; *c; ++c) code[static_cast<unsigned char>(*c)] = 0x0D;
+    for (const char* c = "xXjJ"; *c; ++c) code[static_cast<unsigned char>(*c)] = 0;
   }
 };
 constexpr SimpleEscapes kSimpleEscape;

@@ -35,10 +35,11 @@ inline constexpr std::size_t kMaxChoices = 4096;
 inline constexpr std::size_t kMaxTrail = 4096;
 
 // Interpreter steps (one compiled word executed, a failure included) for the
-// whole call, all start positions together. Ordinary patterns need a few
-// thousand steps on a 255-byte text; a cubic one such as .*a.*b on 255 a's
-// about 11 million. Nested repetitions such as (a*)*b are exponential and are
-// stopped here, after some tens of milliseconds.
+// whole call, all start positions together; a character taken by a greedy
+// run such as [^"]* counts as one step. Ordinary patterns need a few thousand
+// steps on a 255-byte text, a cubic one such as .*a.*b on 255 a's some
+// millions. Nested repetitions such as (a*)*b are exponential and are stopped
+// here, after some tens of milliseconds.
 // Fuzz builds, whose instrumented code runs some forty times slower, set a
 // smaller bound through MATCH_MAX_STEPS so that giving up stays quick there.
 #ifdef MATCH_MAX_STEPS

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "match/find_match.h"
 
 namespace {
 
@@ -181,6 +184,17 @@ TEST_P(PatternMatchTable, GivesResultAndSpan) {
     EXPECT_EQ(span.charOffset, c.charOffset);
     EXPECT_EQ(span.byteLength, c.byteLength);
     EXPECT_EQ(span.charLength, c.charLength);
+  }
+}
+
+TEST_P(PatternMatchTable, GivesTheSameWithoutShortcuts) {
+  const Case& c = GetParam();
+  for (PatternDialect dialect : {PatternDialect::extmend, PatternDialect::webpatrol}) {
+    MatchSpan quick, plain;
+    match::MatchOutcome withShortcuts = match::findMatch(&quick, c.text, c.pattern, dialect);
+    match::MatchOutcome without = match::findMatch(&plain, c.text, c.pattern, dialect, false);
+    EXPECT_EQ(withShortcuts, without);
+    EXPECT_EQ(std::memcmp(&quick, &plain, sizeof quick), 0);
   }
 }
 
