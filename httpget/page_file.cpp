@@ -74,6 +74,8 @@ std::string PageFile::write_error() const {
 }
 
 bool PageFile::commit(std::string& error) {
+  // No fsync per page: it would cost more than the rest of a run's own work,
+  // and a run that is killed or fails is covered by the rename alone.
   if (!file_.close()) {
     error = "cannot write " + target_ + ": " + platform::error_text(platform::last_error());
     discard();
