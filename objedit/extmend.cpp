@@ -49,18 +49,21 @@ long renamePasses(ObjectFile& module, int argc, char** argv) {
   return total;
 }
 
-void listings(ObjectFile& module, int argc, char** argv) {
+// The listings, one per pattern argument; false when a pattern could not be
+// tested on a name (message out).
+bool listings(ObjectFile& module, int argc, char** argv) {
   bool listed = false;
   for (int i = 2; i < argc; ++i) {
     if (listed) console_puts(Stream::out, "\n");
     console_printf(Stream::out, "Listing of external symbols /%s/\n\n", argv[i]);
-    module.listSymbols(argv[i]);
+    if (module.listSymbols(argv[i]) < 0) return false;
     listed = true;
   }
   if (!listed) {
     console_puts(Stream::out, "Listing of external symbols\n\n");
     module.listSymbols("");
   }
+  return true;
 }
 
 int run(int argc, char** argv) {
@@ -88,10 +91,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (loaded < 0) return 1;
-  if (!renaming) {
-    listings(module, argc, argv);
-    return 0;
-  }
+  if (!renaming) return listings(module, argc, argv) ? 0 : 1;
   long total = renamePasses(module, argc, argv);
   if (total < 0) return 1;
   if (total == 0) return 0;

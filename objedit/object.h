@@ -73,11 +73,12 @@ class ObjectFile : public Object {
   explicit ObjectFile(const char* fileName) : Object(fileName) {}
 
   // Prints every EXTDEF and PUBDEF name that the pattern argument selects
-  // (a leading "!" inverts it); gives the number printed.
+  // (a leading "!" inverts it); gives the number printed, or -1 (message
+  // out) when the matcher could not decide on a name.
   long listSymbols(const char* pattern);
   // Renames every selected name by the format; gives the number renamed,
   // or -1 (message out, the module partly edited) when a new name would be
-  // over 255 bytes or a record over 65,535.
+  // over 255 bytes, a record over 65,535, or the matcher could not decide.
   long renameSymbols(const char* pattern, const char* format);
   // Builds a new name into newName (256 bytes): the format's text before
   // its first "*", the old name, the text after it; without a "*" the

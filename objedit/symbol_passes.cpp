@@ -1,7 +1,7 @@
 // The listing and renaming passes over the names of EXTDEF and PUBDEF records.
 #include <cstring>
 
-#include "match/pattern_match.h"
+#include "match/find_match.h"
 #include "objedit/console_buffer.h"
 #include "objedit/object.h"
 #include "objedit/symbol_entries.h"
@@ -27,7 +27,11 @@ class Selection {
     else if (std::strcmp(regex_, ".+") == 0) shortcut_ = Shortcut::anyCharacter;
   }
 
-  bool selects(NameText name) const {
+  // Whether the name is selected; *undecided tells that the matcher gave up
+  // on it (its work bound), which selects nothing either way: an inverted
+  // selection must not take a name whose test never ended.
+  bool selects(NameText name, bool* undecided) const {
+    *undecided = false;
     bool matched;
     switch (shortcut_) {
       case Shortcut::everything:
@@ -42,7 +46,12 @@ class Selection {
         std::memcpy(text, name.bytes, name.length);
         text[name.length] = '\0';
         MatchSpan span;
-        matched = matchPattern(&span, text, regex_, PatternDialect::extmend) > 0;
+        match::MatchOutcome outcome = match::findMatch(&span, text, regex_, PatternDialect::extmend);
+        if (outcome != match::MatchOutcome::found && outcome != match::MatchOutcome::notFound) {
+          *undecided = true;
+          return false;
+        }
+        matched = outcome == match::MatchOutcome::found;
       }
     }
     return matched != inverted_;
@@ -111,7 +120,13 @@ long renameInRecord(Object::Record& record, const Selection& selection, const Na
     long size = symbol_entries::entrySize(record, at);
     if (size < 0) break;  // never read past the body
     NameText name = symbol_entries::nameText(record, at);
-    if (selection.selects(name)) {
+    bool undecided;
+    bool selected = selection.selects(name, &undecided);
+    if (undecided) {
+      reportName("Pattern too complex to test on name '%s'\n", name);
+      return -1;
+    }
+    if (selected) {
       std::size_t made = format.lengthFor(name.length);
       if (made > 255) {
         reportName("New name for '%s' is over 255 bytes\n", name);
@@ -160,7 +175,14 @@ long ObjectFile::listSymbols(const char* pattern) {
       long size = symbol_entries::entrySize(*record, offset);
       if (size < 0) break;  // load refuses such records; never read past the body
       NameText name = symbol_entries::nameText(*record, offset);
-      if (selection.selects(name)) {
+      bool undecided;
+      bool selected = selection.selects(name, &undecided);
+      if (undecided) {
+        out.flush();
+        reportName("Pattern too complex to test on name '%s'\n", name);
+        return -1;
+      }
+      if (selected) {
         out.addLine(label, name.bytes, name.length);
         ++count;
       }

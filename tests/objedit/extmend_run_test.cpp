@@ -224,6 +224,7 @@ TEST_F(ExtmendRun, RefusedBeforeAnyFileIsTouched) {
   write_file(dir_ / "FULL.OBJ", record(extdef, name("_x") + '\0') + record(extdef, body));
   write_file(dir_ / "CUT.OBJ", original.substr(0, original.size() - 1));
   std::string long_name(124, 'n');
+  const std::string too_long = "!" + std::string(5000, 'a');
   struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -244,6 +245,11 @@ TEST_F(ExtmendRun, RefusedBeforeAnyFileIsTouched) {
                                omf_bytes::records(original).back().offset) +
                                " of file 'CUT.OBJ'\n"},
       {{long_name}, "File name too long '" + long_name + "'\n"},
+      // A pattern the matcher refuses (too long) decides nothing, so even
+      // inverted it selects no name.
+      {{"M.OBJ", too_long, "=P*"}, "Pattern too complex to test on name '_main'\n"},
+      {{"M.OBJ", too_long}, "Listing of external symbols /" + too_long +
+                                "/\n\nPattern too complex to test on name '_main'\n"},
       {{"MISSING", "=P*"}, "Cannot open file 'MISSING.obj'\n"},
   };
   std::vector<std::string> files = list_dir(dir_.path());
