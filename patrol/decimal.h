@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+inline bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+
 // False when no digit could be read.
 bool read_decimal(const char* text, long long lowest, long long highest, long long* value);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "patrol/decimal.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 #include "platform/file.h"
@@ -15,8 +16,6 @@
 // killed, the file holds its previous or its new content under its own name.
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The configuration path with the text from its last full stop replaced by
 // `extension` (appended when there is none); false when it does not fit.
@@ -51,7 +50,7 @@ bool write_lastno_line(platform::TextWriter& out, const char* line, std::int32_t
   bool ok;
   const char* equals = sjis_find_last_char(line, '=');
   const char* digit = equals;
-  while (digit != nullptr && *digit != '\0' && !is_digit(*digit)) ++digit;
+  while (digit != nullptr && *digit != '\0' && !is_decimal_digit(*digit)) ++digit;
   if (digit == nullptr || *digit == '\0') {
     ok = out.printf("LASTNO = %ld", lastno);
   } else {
@@ -71,12 +70,10 @@ bool write_new_settings(platform::TextReader& in, platform::TextWriter& out, sho
                         std::int32_t highest) {
   char header[16];
   std::snprintf(header, sizeof header, "@%d", bbs_number);
-  const std::size_t header_length = std::strlen(header);
   bool inside = false, done = false, ok = true;
   char line[256];
   while (in.read_line(line, sizeof line)) {
-    if (!done && !inside && std::strncmp(line, header, header_length) == 0 &&
-        !is_digit(line[header_length])) {
+    if (!done && !inside && is_board_header(line, header)) {
       inside = true;
     } else if (inside && line[0] == '@') {
       inside = false;

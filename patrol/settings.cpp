@@ -29,15 +29,6 @@ bool begins_with(const char* line, const char* key) {
   return std::strncmp(line, key, std::strlen(key)) == 0;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The header of board n: "@n" followed by the end of the line or anything
-// but a digit, so "@10" never passes for board 1.
-bool is_board_header(const char* line, const char* header) {
-  std::size_t n = std::strlen(header);
-  return std::strncmp(line, header, n) == 0 && !is_digit(line[n]);
-}
-
 // A copy of a setting's value; null when there is no memory, which leaves
 // the field unset.
 void store_text(char*& field, const char* value) {
@@ -71,6 +62,11 @@ void take_colour(const char* line, short colours[4]) {
 }
 
 }  // namespace
+
+bool is_board_header(const char* line, const char* header) {
+  std::size_t n = std::strlen(header);
+  return std::strncmp(line, header, n) == 0 && !is_decimal_digit(line[n]);
+}
 
 char* skip_to_value(char* line, int key_length) {
   char* p = line + key_length;

@@ -39,6 +39,10 @@ int locate_settings_file(char* path, const char* extension, const char* program_
 int load_settings(const char* program_path, const char* extension, short bbs_number);
 int read_board_section(platform::TextReader& file, short bbs_number);
 
+// True when `line` is the header `header` ("@n") of a board's section: it
+// begins with it and no digit follows, so "@10" never passes for board 1.
+bool is_board_header(const char* line, const char* header);
+
 // The place in `line` where the value of the key of length `key_length` at
 // its start begins: behind blanks, control white space and "=" signs.
 char* skip_to_value(char* line, int key_length);

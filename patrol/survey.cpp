@@ -4,13 +4,8 @@
 
 #include "match/pattern_match.h"
 #include "patrol/colours.h"
+#include "patrol/decimal.h"
 #include "patrol/settings.h"
-
-namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 std::int32_t number_after_key(const char* piece, const char* key) {
   MatchSpan span{};
@@ -19,10 +14,10 @@ std::int32_t number_after_key(const char* piece, const char* key) {
   std::size_t at = static_cast<std::size_t>(span.byteOffset) + span.byteLength;
   if (at > length) return 0;
   const char* p = piece + at;
-  while (*p != '\0' && !is_digit(*p)) ++p;
+  while (*p != '\0' && !is_decimal_digit(*p)) ++p;
   // Wrap-around beyond 32 bits, in unsigned arithmetic where it is defined.
   std::uint32_t number = 0;
-  for (; is_digit(*p); ++p) number = number * 10u + static_cast<std::uint32_t>(*p - '0');
+  for (; is_decimal_digit(*p); ++p) number = number * 10u + static_cast<std::uint32_t>(*p - '0');
   return static_cast<std::int32_t>(number);
 }
 
