@@ -13,12 +13,6 @@ bool is_drive_root(const char* dir) {
   return std::strlen(dir) == 3 && dir[1] == ':' && dir[2] == '\\';
 }
 
-// True when the last character of the text is a single-byte backslash.
-bool ends_in_backslash(const char* dir) {
-  std::size_t n = std::strlen(dir);
-  return n > 0 && dir[n - 1] == '\\' && sjis_byte_kind(dir, static_cast<short>(n - 1)) == 0;
-}
-
 }  // namespace
 
 // On this host a request never stops to ask about a drive: a drive that is

@@ -41,8 +41,7 @@ void store_text(char*& field, const char* value) {
 // OUTDIR must fit its 81 bytes once its closing backslash is in place.
 bool store_output_dir(const char* value) {
   std::size_t n = std::strlen(value);
-  bool has_backslash = n > 0 && value[n - 1] == '\\' && sjis_byte_kind(value, static_cast<short>(n - 1)) == 0;
-  if (n + (has_backslash ? 0 : 1) > sizeof bbs_settings.outdir - 1) {
+  if (n + (ends_in_backslash(value) ? 0 : 1) > sizeof bbs_settings.outdir - 1) {
     print_message("%sOUTDIR が長すぎます (80 文字まで): %s%s\n", err_colour_on, value, err_colour_off);
     return false;
   }

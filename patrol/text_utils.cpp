@@ -47,6 +47,11 @@ char* sjis_find_last_char(const char* text, char c) {
   return const_cast<char*>(found);
 }
 
+bool ends_in_backslash(const char* text) {
+  const char* last = sjis_find_last_char(text, '\\');
+  return last != nullptr && last[1] == '\0';
+}
+
 char* copy_text(char* target, const char* source) {
   std::memmove(target, source, std::strlen(source) + 1);
   return target;

@@ -13,6 +13,10 @@ int sjis_byte_kind(const char* text, short index);
 char* sjis_find_char(const char* text, char c);
 char* sjis_find_last_char(const char* text, char c);
 
+// True when the text's last character is a single-byte backslash (not the
+// second byte of a double-byte character such as 表).
+bool ends_in_backslash(const char* text);
+
 // Copies `source` with its terminator; the two may overlap.
 char* copy_text(char* target, const char* source);
 // Copies at most n bytes of `source` and a terminator; the two may overlap.

@@ -20,6 +20,15 @@ TEST(SjisSearch, SecondByteBackslashIsNeverASeparator) {
   EXPECT_EQ(sjis_find_char("A\x95\x5c", '\\'), nullptr);
 }
 
+TEST(SjisSearch, EndsInBackslash) {
+  EXPECT_TRUE(ends_in_backslash("D:\\LOG\\"));
+  EXPECT_TRUE(ends_in_backslash("\\"));
+  EXPECT_FALSE(ends_in_backslash("D:\\LOG"));
+  EXPECT_FALSE(ends_in_backslash(""));
+  EXPECT_FALSE(ends_in_backslash("A\x95\x5c"));  // 表
+  EXPECT_TRUE(ends_in_backslash("A\x95\x5c\\"));
+}
+
 TEST(SjisSearch, EdgesOfTheText) {
   EXPECT_EQ(sjis_find_char("", '\\'), nullptr);
   EXPECT_EQ(sjis_find_last_char("", '\\'), nullptr);
