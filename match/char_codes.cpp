@@ -42,7 +42,7 @@ bool TextCodes::more() {
   }
   for (const std::size_t limit = count + kChunk; count < limit && s != end_;) {
     unsigned char byte = *s;
-    if (!isLeadByte(byte)) {
+    if (!platform::is_sjis_lead(byte)) {
       codes_[count++] = byte;
       ++s;
     } else if (s + 1 == end_) {

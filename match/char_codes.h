@@ -7,12 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace match {
+#include "platform/sjis.h"
 
-// 0x81-0x9F and 0xE0-0xFC begin a double-byte character.
-constexpr bool isLeadByte(unsigned char byte) {
-  return static_cast<unsigned>((byte ^ 0x20u) - 0xA1u) < 0x3Cu;
-}
+namespace match {
 
 // The JIS X 0208 code of the double-byte character lead, trail. Defined for
 // every pair of bytes; for lead bytes above 0xEF and second bytes outside

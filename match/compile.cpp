@@ -18,7 +18,7 @@ constexpr std::uint16_t kNone = 0xFFFF;
 struct PlainBytes {
   bool plain[256] = {};
   constexpr PlainBytes() {
-    for (unsigned b = 1; b < 256; ++b) plain[b] = !isLeadByte(static_cast<unsigned char>(b));
+    for (unsigned b = 1; b < 256; ++b) plain[b] = !platform::is_sjis_lead(static_cast<unsigned char>(b));
     for (const char* op = "()*+?|.$[\\"; *op; ++op) plain[static_cast<unsigned char>(*op)] = false;
   }
 };
@@ -30,7 +30,7 @@ struct SimpleEscapes {
   std::uint16_t code[256] = {};
   constexpr SimpleEscapes() {
     for (unsigned b = 1; b < 256; ++b) {
-      if (isLeadByte(static_cast<unsigned char>(b))) continue;
+      if (platform::is_sjis_lead(static_cast<unsigned char>(b))) continue;
       code[b] = static_cast<std::uint16_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
     }
     for (const char* c = "tT"; *c; ++c) code[static_cast<unsigned char>(*c)] = 0x09;
@@ -103,7 +103,7 @@ class Compiler {
 void Compiler::literalItem(std::uint16_t start, std::uint16_t code) {
   item(start);
   if (depth_ != 0) return;
-  bool single = code != 0 && code < 0x100 && !isLeadByte(static_cast<unsigned char>(code));
+  bool single = code != 0 && code < 0x100 && !platform::is_sjis_lead(static_cast<unsigned char>(code));
   if (single && runLength_ != 0 && runStart_ + runLength_ == start) {
     ++runLength_;
     return;
@@ -135,7 +135,7 @@ void Compiler::describe(PatternFacts& facts) const {
 bool Compiler::endsHere(bool inBracket) const {
   unsigned char b = pattern_[pos_];
   if (b == 0) return true;
-  return inBracket && isLeadByte(b) && pattern_[pos_ + 1] == 0;
+  return inBracket && platform::is_sjis_lead(b) && pattern_[pos_ + 1] == 0;
 }
 
 // At the end inside brackets: steps over a lone lead byte, so that the whole
@@ -150,7 +150,7 @@ bool Compiler::skipBracketEnd() {
 // the terminator is a character of its own, code lead * 256.
 std::uint16_t Compiler::takeChar() {
   unsigned char b = pattern_[pos_];
-  if (!isLeadByte(b)) {
+  if (!platform::is_sjis_lead(b)) {
     ++pos_;
     return b;
   }
@@ -169,7 +169,7 @@ std::uint16_t Compiler::hexDigits(int count, bool inBracket) {
     value <<= 4;
     if (endsHere(inBracket)) continue;
     unsigned char b = pattern_[pos_];
-    if (isLeadByte(b)) {
+    if (platform::is_sjis_lead(b)) {
       takeChar();
       continue;
     }
@@ -185,7 +185,7 @@ std::uint16_t Compiler::hexDigits(int count, bool inBracket) {
 bool Compiler::readEscape(bool inBracket, std::uint16_t& code) {
   if (endsHere(inBracket)) return false;
   unsigned char b = pattern_[pos_];
-  if (isLeadByte(b)) {
+  if (platform::is_sjis_lead(b)) {
     code = takeChar();
     return true;
   }
@@ -399,7 +399,7 @@ int Compiler::run() {
     unsigned char b = pattern_[pos_];
     if (b == 0) break;
     auto start = static_cast<std::uint16_t>(count_);
-    if (isLeadByte(b)) {
+    if (platform::is_sjis_lead(b)) {
       std::uint16_t code = takeChar();
       emitCode(code);
       literalItem(start, code);

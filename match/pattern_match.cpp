@@ -49,7 +49,7 @@ MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern,
   // to get those codes.
   std::string_view bytes(text, textCodes.byteLength());
   std::uint16_t first = leadingLiteral(words);
-  if (shortcuts && first != 0 && first < 0x100 && !isLeadByte(static_cast<unsigned char>(first)) &&
+  if (shortcuts && first != 0 && first < 0x100 && !platform::is_sjis_lead(static_cast<unsigned char>(first)) &&
       !facts.runAtStart && bytes.find(static_cast<char>(first)) == std::string_view::npos)
     return MatchOutcome::notFound;
   if (shortcuts && facts.runLength != 0 && !holdsRun(bytes, facts.run, facts.runLength))

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/path.h"
+#include "platform/sjis.h"
 
 namespace module_paths {
 

@@ -6,7 +6,7 @@
 #include "objedit/object.h"
 #include "objedit/symbol_entries.h"
 #include "platform/console.h"
-#include "platform/path.h"
+#include "platform/sjis.h"
 
 using symbol_entries::NameText;
 

@@ -2,15 +2,13 @@
 
 #include <cstring>
 
-#include "platform/path.h"
+#include "platform/sjis.h"
 
 namespace {
 
-bool is_second_byte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
 // The kind of the next byte, given the kind of the one before it.
 int next_kind(int previous, unsigned char c) {
-  if (previous == 1) return is_second_byte(c) ? 2 : 0;
+  if (previous == 1) return platform::is_sjis_trail(c) ? 2 : 0;
   return platform::is_sjis_lead(c) ? 1 : 0;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "platform/sjis.h"
+
 namespace platform {
 
 // Turns a DOS path into the host path for a system call: every single-byte
@@ -21,10 +23,5 @@ std::string to_dos_path(const std::string& host_path);
 // The running program's own full path, in DOS form (as DOS passes it in the
 // first element of the argument vector). Empty when the system cannot say.
 std::string own_program_path();
-
-// True for a Shift-JIS lead byte (0x81-0x9F, 0xE0-0xFC).
-inline bool is_sjis_lead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 }  // namespace platform

@@ -36,7 +36,7 @@ TEST(DoubleByteCode, NeverFallsBelow0x100) {
   EXPECT_EQ(match::doubleByteCode(0xF0, 0xCC), 0x804E);
   EXPECT_EQ(match::doubleByteCode(0x82, 0xA0), 0x2422);
   for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!match::isLeadByte(static_cast<unsigned char>(lead))) continue;
+    if (!platform::is_sjis_lead(static_cast<unsigned char>(lead))) continue;
     for (unsigned trail = 1; trail <= 0xFF; ++trail)
       ASSERT_GE(match::doubleByteCode(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)), 0x100)
           << std::hex << lead << ' ' << trail;
@@ -46,7 +46,7 @@ TEST(DoubleByteCode, NeverFallsBelow0x100) {
 TEST(IsLeadByte, CoversBothRanges) {
   for (unsigned b = 0; b < 256; ++b) {
     bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    EXPECT_EQ(match::isLeadByte(static_cast<unsigned char>(b)), lead) << b;
+    EXPECT_EQ(platform::is_sjis_lead(static_cast<unsigned char>(b)), lead) << b;
   }
 }
 

@@ -29,7 +29,7 @@ std::vector<std::size_t> boundaries(const std::string& text) {
   std::vector<std::size_t> at{0};
   std::size_t k = 0;
   while (k < text.size()) {
-    bool twoBytes = match::isLeadByte(static_cast<unsigned char>(text[k]));
+    bool twoBytes = platform::is_sjis_lead(static_cast<unsigned char>(text[k]));
     if (twoBytes && k + 1 == text.size()) break;
     k += twoBytes ? 2 : 1;
     at.push_back(k);
