@@ -135,15 +135,13 @@ bool run_exchange(const Order& order, const RequestEntity& entity, const Setting
   // Both response files are claimed before the request goes out, so an
   // unwritable target costs no traffic.
   platform::File header_file;
-  if (!header_file.create(order.response_header.c_str())) {
-    failure = {exit_not_writable, "cannot create " + order.response_header + ": " +
-                                      platform::error_text(platform::last_error())};
+  if (platform::Status created = header_file.create(order.response_header.c_str()); !created) {
+    failure = {exit_not_writable, "cannot create " + order.response_header + ": " + created.text()};
     return false;
   }
   Transfer transfer;
   std::string error;
   if (!transfer.page.open(order.response_body, error)) {
-    header_file.close();
     failure = {exit_not_writable, error};
     return false;
   }
@@ -190,8 +188,8 @@ bool run_exchange(const Order& order, const RequestEntity& entity, const Setting
 
   CURLcode result = curl_easy_perform(c);
 
-  header_file.write(transfer.header.data(), transfer.header.size());
-  bool header_written = header_file.close();
+  (void)header_file.write(transfer.header.data(), transfer.header.size());  // the close tells
+  const platform::Status header_written = header_file.close();
   if (result != CURLE_OK) {
     if (result == CURLE_WRITE_ERROR && transfer.page_failed)
       failure = {exit_not_writable, transfer.page.write_error()};
@@ -200,8 +198,7 @@ bool run_exchange(const Order& order, const RequestEntity& entity, const Setting
     return false;  // the page file goes with `transfer`
   }
   if (!header_written) {
-    failure = {exit_not_writable, "cannot write " + order.response_header + ": " +
-                                      platform::error_text(platform::last_error())};
+    failure = {exit_not_writable, "cannot write " + order.response_header + ": " + header_written.text()};
     return false;
   }
   if (!transfer.page.commit(error)) {

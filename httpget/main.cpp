@@ -10,7 +10,6 @@
 #include "httpget/exchange.h"
 #include "httpget/exit_codes.h"
 #include "httpget/order_file.h"
-#include "httpget/page_file.h"
 #include "httpget/request_entity.h"
 #include "httpget/settings.h"
 #include "httpget/version.h"
@@ -44,7 +43,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  httpget::remove_page_file_on_signals();
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
     return fail({httpget::exit_other_failure, "libcurl cannot start"});
   int code = run(argc, argv);

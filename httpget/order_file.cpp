@@ -137,22 +137,23 @@ bool parse_order_text(std::string_view text, Order& order, std::string& error) {
 
 bool read_order_file(const char* dos_path, Order& order, std::string& error) {
   platform::TextReader reader;
-  if (!reader.open(dos_path)) {
-    error = std::string("cannot read order file ") + dos_path + ": " +
-            platform::error_text(platform::last_error());
+  if (platform::Status opened = reader.open(dos_path); !opened) {
+    error = std::string("cannot read order file ") + dos_path + ": " + opened.text();
     return false;
   }
   std::string text;
   for (int c; (c = reader.get()) >= 0;) {
     if (text.size() == order_size_limit) {
-      reader.close();
       error = std::string("bad order file ") + dos_path + ": larger than " +
               std::to_string(order_size_limit) + " bytes";
       return false;
     }
     text += static_cast<char>(c);
   }
-  reader.close();
+  if (!reader.status()) {
+    error = std::string("cannot read order file ") + dos_path + ": " + reader.status().text();
+    return false;
+  }
   if (parse_order_text(text, order, error)) return true;
   error = std::string("bad order file ") + dos_path + ": " + error;
   return false;

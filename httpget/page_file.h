@@ -17,8 +17,9 @@ class PageFile {
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  // Creates the temporary file for the target (a DOS path). False, with the
-  // reason, when it cannot be created.
+  // Creates the temporary file for the target (a DOS path); a signal that
+  // ends the program removes it. False, with the reason, when it cannot be
+  // created.
   bool open(const std::string& target, std::string& error);
   // False once a write has failed (the reason is then in write_error()).
   bool write(const char* data, std::size_t n);
@@ -35,11 +36,6 @@ class PageFile {
  private:
   platform::File file_;
   std::string target_, temporary_;
-  int write_errno_ = 0;
 };
-
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of the open
-// PageFile before the program ends by the signal.
-void remove_page_file_on_signals();
 
 }  // namespace httpget

@@ -26,9 +26,8 @@ bool is_header_line(const std::string& line) {
   return true;
 }
 
-Failure unreadable(const char* what, const char* path) {
-  return {exit_entity_unreadable, std::string("cannot read ") + what + " " + path + ": " +
-                                      platform::error_text(platform::last_error())};
+Failure unreadable(const char* what, const char* path, platform::Status why) {
+  return {exit_entity_unreadable, std::string("cannot read ") + what + " " + path + ": " + why.text()};
 }
 
 }  // namespace
@@ -36,8 +35,8 @@ Failure unreadable(const char* what, const char* path) {
 bool read_request_entity(const char* header_path, const char* body_path, RequestEntity& entity,
                          Failure& failure) {
   platform::TextReader headers;
-  if (!headers.open(header_path)) {
-    failure = unreadable("request header file", header_path);
+  if (platform::Status opened = headers.open(header_path); !opened) {
+    failure = unreadable("request header file", header_path, opened);
     return false;
   }
   std::string line;
@@ -61,25 +60,27 @@ bool read_request_entity(const char* header_path, const char* body_path, Request
     entity.header_lines.push_back(line);
     line.clear();
   }
-  headers.close();
   if (!ok) return false;
+  if (!headers.status()) {
+    failure = unreadable("request header file", header_path, headers.status());
+    return false;
+  }
 
   platform::File body;
-  if (!body.open(body_path, platform::File::Access::read)) {
-    failure = unreadable("request body file", body_path);
+  if (platform::Status opened = body.open(body_path, platform::File::Access::read); !opened) {
+    failure = unreadable("request body file", body_path, opened);
     return false;
   }
   char buffer[16384];
-  for (long n; (n = body.read(buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      failure = unreadable("request body file", body_path);
-      body.close();
+  for (;;) {
+    platform::Result<std::size_t> got = body.read(buffer, sizeof buffer);
+    if (!got) {
+      failure = unreadable("request body file", body_path, got.status());
       return false;
     }
-    entity.body.append(buffer, static_cast<std::size_t>(n));
+    if (got.value() == 0) return true;
+    entity.body.append(buffer, got.value());
   }
-  body.close();
-  return true;
 }
 
 }  // namespace httpget

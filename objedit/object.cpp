@@ -65,7 +65,6 @@ long Object::load() {
     last = added;
     ++count;
   }
-  file.close();
   return count;
 }
 

@@ -9,9 +9,9 @@ namespace {
 // Reads exactly n bytes: 0, Record::truncated or Record::readError.
 int readExactly(platform::File& file, void* into, std::size_t n) {
   if (n == 0) return 0;
-  long got = file.read(into, n);
-  if (got < 0) return Object::Record::readError;
-  return static_cast<std::size_t>(got) == n ? 0 : Object::Record::truncated;
+  platform::Result<std::size_t> got = file.read(into, n);
+  if (!got) return Object::Record::readError;
+  return got.value() == n ? 0 : Object::Record::truncated;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ int Object::Record::read(platform::File& file) {
 int Object::Record::write(platform::File& file) const {
   std::uint8_t head[3] = {type, static_cast<std::uint8_t>(length & 0xFF),
                           static_cast<std::uint8_t>(length >> 8)};
-  bool ok = file.write(head, sizeof head);
+  bool ok = file.write(head, sizeof head).ok();
   if (length > 1) ok = ok && file.write(body.data(), length - 1u);
   ok = ok && file.write(&checksum, 1);
   return ok ? 0 : -1;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "patrol/colours.h"
 #include "patrol/launcher.h"
+#include "patrol/messages.h"
 #include "patrol/program.h"
 #include "patrol/text_utils.h"
 #include "platform/environment.h"
@@ -16,11 +16,24 @@ namespace {
 
 constexpr std::size_t path_capacity = 81;
 
-void report_unwritable(const char* path) {
-  print_message("%sワークファイルがオープンできません: %s%s\n", err_colour_on, path, err_colour_off);
-}
-
 }  // namespace
+
+void report_work_file_error(const char* path) { print_error("ワークファイルがオープンできません: %s", path); }
+
+int write_work_file(const char* path, const char* text) {
+  platform::TextWriter file;
+  if (!file.create(path)) {
+    report_work_file_error(path);
+    return -1;
+  }
+  (void)file.put(text);  // the close reports a failed write
+  // A cut work file would send a request that nobody asked for.
+  if (!file.close()) {
+    report_work_file_error(path);
+    return -1;
+  }
+  return 0;
+}
 
 const char* work_directory() {
   // An empty value counts as unset, as it does on DOS, where it cannot exist.
@@ -36,17 +49,15 @@ int work_file_path(char* destination, const char* file_name) {
   // The byte alone is tested: a double-byte character ending in 0x5C gets
   // no separator of its own.
   if (path.empty() || path.back() != '\\') path += '\\';
-  std::string private_dir;
+  char private_dir[platform::work_subdirectory_capacity];
   if (!platform::private_work_subdirectory(path.c_str(), "webpatrol", private_dir)) {
-    print_message("%sワークディレクトリが使えません: %s%s%s\n", err_colour_on, path.c_str(),
-                  private_dir.c_str(), err_colour_off);
+    print_error("ワークディレクトリが使えません: %s%s", path.c_str(), private_dir);
     return -1;
   }
-  if (!private_dir.empty()) path += private_dir + "\\";
+  if (private_dir[0] != '\0') path.append(private_dir).append("\\");
   path += file_name;
   if (path.size() > path_capacity - 1) {
-    print_message("%sワークファイルのパスが長すぎます (80 文字まで): %s%s\n", err_colour_on,
-                  path.c_str(), err_colour_off);
+    print_error("ワークファイルのパスが長すぎます (80 文字まで): %s", path.c_str());
     return -1;
   }
   copy_text(destination, path.c_str());
@@ -55,42 +66,20 @@ int work_file_path(char* destination, const char* file_name) {
 
 int write_order_file(const char* order_argument, const WorkFiles& files, bool post,
                      const char* response_body, const char* uri) {
-  const char* order_path = order_argument + 1;
-  platform::TextWriter order;
-  if (!order.create(order_path)) {
-    report_unwritable(order_path);
-    return -1;
-  }
-  order.printf("Method: %s\n", post ? "POST" : "GET");
+  std::string order = std::string("Method: ") + (post ? "POST" : "GET") + "\n";
   if (post) {
-    order.printf("Request-Entity-Header: %s\n", files.request_header);
-    order.printf("Request-Entity-Body: %s\n", files.request_body);
+    order.append("Request-Entity-Header: ").append(files.request_header).append("\n");
+    order.append("Request-Entity-Body: ").append(files.request_body).append("\n");
   }
-  order.printf("Response-Header: %s\n", files.response_header);
-  order.printf("Response-Entity-Body: %s\n", response_body);
-  order.printf("URI: %s\n", uri);
-  // A cut order would send a request that nobody asked for.
-  if (!order.close()) {
-    report_unwritable(order_path);
-    return -1;
-  }
-  return 0;
+  order.append("Response-Header: ").append(files.response_header).append("\n");
+  order.append("Response-Entity-Body: ").append(response_body).append("\n");
+  order.append("URI: ").append(uri).append("\n");
+  return write_work_file(order_argument + 1, order.c_str());
 }
 
 int run_httpget(const char* order_argument, const WorkFiles& files, const char* response_body,
                 const char* uri, const char* request_body) {
-  if (request_body != nullptr) {
-    platform::TextWriter body;
-    if (!body.create(files.request_body)) {
-      report_unwritable(files.request_body);
-      return -2;
-    }
-    body.put(request_body);
-    if (!body.close()) {
-      report_unwritable(files.request_body);
-      return -2;
-    }
-  }
+  if (request_body != nullptr && write_work_file(files.request_body, request_body) != 0) return -2;
   if (write_order_file(order_argument, files, request_body != nullptr, response_body, uri) != 0)
     return -2;
   return start_httpget(order_argument);
@@ -106,6 +95,6 @@ int judge_exchange(int result) {
   if (result == -1 && reason != 0)
     print_message("%sHTTPGET.EXE: %s\n%s", err_colour_on, platform::error_text(reason), err_colour_off);
   else
-    print_message("%sHTTPGET.EXE の実行に失敗しました%s\n", err_colour_on, err_colour_off);
+    print_error("HTTPGET.EXE の実行に失敗しました");
   return -1;
 }

@@ -29,6 +29,13 @@ const char* work_directory();
 // message when the private directory cannot be had or the path does not fit.
 int work_file_path(char* destination, const char* file_name);
 
+// The message for a work file that cannot be opened, created or written.
+void report_work_file_error(const char* path);
+
+// Writes `text` to the work file at `path` as a DOS text stream. 0, or -1
+// after the message when it cannot be created or written whole.
+int write_work_file(const char* path, const char* text);
+
 // Creates the order file (`order_argument` without its "@") and writes the
 // lines of one exchange; POST when `post`. 0, or -1 after the message.
 int write_order_file(const char* order_argument, const WorkFiles& files, bool post,

@@ -5,12 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 #include "patrol/requests.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 #include "platform/path.h"
 #include "platform/process.h"
+
+namespace {
+
+void report_end_command_failure() { print_error("ENDCMD が実行できませんでした"); }
+
+}  // namespace
 
 std::string stored_page_name(std::int64_t number) {
   const int digits = 8 - static_cast<int>(std::strlen(bbs_settings.prefix));
@@ -31,27 +37,27 @@ bool stored_page_path(char* path, std::int64_t number) {
 int expand_end_command(char* command, std::size_t capacity, const char* pattern,
                        const char* replacement) {
   int result = substitute_all(command, capacity, pattern, replacement);
-  if (result == -1) print_message("%sENDCMD が実行できませんでした%s\n", err_colour_on, err_colour_off);
+  if (result == -1) report_end_command_failure();
   return result;
 }
 
 void run_end_command(const char* page_path, const char* number_text) {
   char command[end_command_capacity];
   if (std::strlen(bbs_settings.endcmd) > end_command_capacity - 1) {
-    print_message("%sENDCMD が実行できませんでした%s\n", err_colour_on, err_colour_off);
+    report_end_command_failure();
     return;
   }
   copy_text(command, bbs_settings.endcmd);
   if (std::strstr(command, "%f") != nullptr) {
     // The command runs on this host, which knows the page by its host path.
-    std::string host_path;
-    if (!platform::to_host_path(page_path, host_path)) host_path = page_path;
+    platform::HostPath host_path;
+    if (!platform::to_host_path(page_path, host_path)) copy_text(host_path.text, page_path);
     if (expand_end_command(command, sizeof command, "%f", host_path.c_str()) == -1) return;
   }
   if (std::strstr(command, "%n") != nullptr &&
       expand_end_command(command, sizeof command, "%n", number_text) == -1)
     return;
-  platform::run_command_line(command);
+  (void)platform::run_command_line(command);  // its result is not looked at
 }
 
 int fetch_messages(const char* order_argument, const WorkFiles& files, std::int32_t highest) {
@@ -62,8 +68,7 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
   for (std::int64_t number = std::int64_t{bbs_settings.lastno} + 1; number <= last; ++number) {
     char page[81];
     if (!stored_page_path(page, number)) {
-      print_message("%s保存ファイル名が長すぎます (80 文字まで): %s%s\n", err_colour_on,
-                    stored_page_name(number).c_str(), err_colour_off);
+      print_error("保存ファイル名が長すぎます (80 文字まで): %s", stored_page_name(number).c_str());
       return -1;
     }
     char number_text[24];
@@ -71,8 +76,7 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
     char uri[request_capacity];
     if (build_message_request(files, number_text, uri) != 0) return -1;
     if (write_order_file(order_argument, files, post, page, uri) != 0) return -1;
-    print_message("\n%sメッセージ番号 %lld 番を受信中...%s\n\n", msg_colour_on,
-                  static_cast<long long>(number), msg_colour_off);
+    print_progress("メッセージ番号 %lld 番を受信中...", static_cast<long long>(number));
     if (judge_exchange(start_httpget(order_argument)) != 0) return -1;
     bbs_settings.lastno = static_cast<std::int32_t>(number);
     if (bbs_settings.endcmd != nullptr) run_end_command(page, number_text);

@@ -35,41 +35,41 @@ bool copy_to_backup(const char* backup) {
   if (!from.open(settings_path, platform::File::Access::read)) return false;
   if (!to.create(backup)) return false;
   char buffer[4096];
-  long n;
-  while ((n = from.read(buffer, sizeof buffer)) > 0)
-    if (!to.write(buffer, static_cast<std::size_t>(n))) break;
-  bool ok = n == 0 && to.flush_to_disk();
+  platform::Result<std::size_t> got = 0;
+  while ((got = from.read(buffer, sizeof buffer)) && got.value() > 0)
+    if (!to.write(buffer, got.value())) break;
+  bool ok = got && got.value() == 0 && to.flush_to_disk();
   ok = to.close() && ok;
-  from.close();
+  (void)from.close();
   return ok;
 }
 
 // Writes the new LASTNO line in place of the old line `line`.
 bool write_lastno_line(platform::TextWriter& out, const char* line, std::int32_t highest) {
   const long lastno = bbs_settings.lastno;
-  bool ok;
+  platform::Status written;
   const char* equals = sjis_find_last_char(line, '=');
   const char* digit = equals;
   while (digit != nullptr && *digit != '\0' && !is_decimal_digit(*digit)) ++digit;
   if (digit == nullptr || *digit == '\0') {
-    ok = out.printf("LASTNO = %ld", lastno);
+    written = out.printf("LASTNO = %ld", lastno);
   } else {
     // A sign before the old number goes with it: the new number brings
     // its own.
     if (digit > equals + 1 && (digit[-1] == '-' || digit[-1] == '+')) --digit;
     std::string kept(line, static_cast<std::size_t>(digit - line));
-    ok = out.printf("%s%ld", kept.c_str(), lastno);
+    written = out.printf("%s%ld", kept.c_str(), lastno);
   }
-  if (bbs_settings.lastno == highest) return out.put("\n") && ok;
-  return out.printf("(%ld)\n", static_cast<long>(highest)) && ok;
+  if (bbs_settings.lastno == highest) return out.put("\n") && written;
+  return out.printf("(%ld)\n", static_cast<long>(highest)) && written;
 }
 
 // Copies the configuration into `out` with the first LASTNO line of board
 // `bbs_number`'s section rewritten; false when a write failed.
 bool write_new_settings(platform::TextReader& in, platform::TextWriter& out, short bbs_number,
                         std::int32_t highest) {
-  char header[16];
-  std::snprintf(header, sizeof header, "@%d", bbs_number);
+  char header[board_header_capacity];
+  board_header(header, bbs_number);
   bool inside = false, done = false, ok = true;
   char line[256];
   while (in.read_line(line, sizeof line)) {
@@ -95,23 +95,23 @@ int store_last_number(short bbs_number, std::int32_t highest) {
   char backup[81], temporary[81];
   if (!sibling_name(backup, ".BAK") || !sibling_name(temporary, ".$$$")) return -1;
 
-  platform::delete_file(backup);
+  (void)platform::delete_file(backup);
   if (!copy_to_backup(backup)) return -1;
 
   platform::TextReader in;
   if (!in.open(settings_path)) return -1;
-  platform::delete_file(temporary);
+  (void)platform::delete_file(temporary);
   platform::TextWriter out;
   if (!out.create(temporary)) {
-    in.close();
+    (void)in.close();
     return -1;
   }
-  bool ok = write_new_settings(in, out, bbs_number, highest);
-  in.close();
+  bool ok = write_new_settings(in, out, bbs_number, highest) && in.status();
+  (void)in.close();
   ok = out.flush_to_disk() && ok;
   ok = out.close() && ok;
   if (!ok || !platform::replace_file(temporary, settings_path)) {
-    platform::delete_file(temporary);
+    (void)platform::delete_file(temporary);
     return -1;
   }
   return 0;

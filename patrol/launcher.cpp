@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "patrol/text_utils.h"
 #include "platform/environment.h"
@@ -53,38 +52,12 @@ int environment_size() {
 int last_launch_error() { return launch_error; }
 
 int exec_program(const char* path, const char* environment_block, const char* command_tail) {
-  std::vector<char*> envp;
-  for (const char* e = environment_block; *e != '\0'; e += std::strlen(e) + 1)
-    envp.push_back(const_cast<char*>(e));
-  envp.push_back(nullptr);
-
-  // The child's arguments: its path, then the tail split at blanks, as the
-  // C start-up code of a DOS program splits it.
-  std::vector<std::string> words;
-  const int count = static_cast<unsigned char>(command_tail[0]);
-  std::string word;
-  for (int i = 1; i <= count; ++i) {
-    char c = command_tail[i];
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  std::string program(path);
-  std::vector<char*> argv{program.data()};
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  int start_error = 0;
-  int result = platform::run_program(path, argv.data(), envp.data(), &start_error);
-  if (start_error == 0) return result;  // started: its exit code, or -1 after a signal
-  int dos_error = platform::dos_error_of(start_error);
+  platform::Result<int> run = platform::load_and_execute(path, environment_block, command_tail);
+  if (run) return run.value();  // its exit code, or -1 after a signal
+  const int dos_error = platform::dos_error_of(run.status());
   if (dos_error == platform::dos_file_not_found || dos_error == platform::dos_path_not_found)
     return -2;
-  launch_error = start_error;
+  launch_error = run.reason();
   return -1;
 }
 

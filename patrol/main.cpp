@@ -2,12 +2,12 @@
 // message pages.
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <new>
 
-#include "patrol/colours.h"
 #include "patrol/decimal.h"
 #include "patrol/lastno.h"
 #include "patrol/menu.h"
+#include "patrol/messages.h"
 #include "patrol/patrol_board.h"
 #include "patrol/program.h"
 #include "patrol/settings.h"
@@ -49,25 +49,25 @@ bool read_bbs_number(const char* text, short* number) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // DOS passes the program's full path as the first element; so does this
   // host, through the system's own record of it.
-  static std::string own_path = platform::own_program_path();
-  if (own_path.empty()) own_path = platform::to_dos_path(argv[0]);
-  const char* last_backslash = sjis_find_last_char(own_path.c_str(), '\\');
-  program_name = last_backslash != nullptr ? last_backslash + 1 : own_path.c_str();
-  const std::size_t dir_length = static_cast<std::size_t>(program_name - own_path.c_str());
+  static char own_path[platform::host_path_capacity];
+  if (!platform::own_program_path(own_path, sizeof own_path) &&
+      !platform::to_dos_path(argv[0], own_path, sizeof own_path))
+    own_path[0] = '\0';
+  const char* last_backslash = sjis_find_last_char(own_path, '\\');
+  program_name = last_backslash != nullptr ? last_backslash + 1 : own_path;
+  const std::size_t dir_length = static_cast<std::size_t>(program_name - own_path);
 
   clear_message_colours();
   print_banner();
   if (dir_length > sizeof program_dir - 1) {
     platform::console_printf(Stream::err, "プログラムのディレクトリ名が長すぎます (81 文字まで): %.*s\n",
-                             static_cast<int>(dir_length), own_path.c_str());
+                             static_cast<int>(dir_length), own_path);
     return 1;
   }
-  copy_text_n(program_dir, own_path.c_str(), static_cast<unsigned>(dir_length));
+  copy_text_n(program_dir, own_path, static_cast<unsigned>(dir_length));
 
   if (argc < 2) {
     print_usage();
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   int count = argc - first_number;
   if (menu_mode) {
     board_list = new char*[board_list_size]();
-    count = select_boards(own_path.c_str(), settings_extension, board_list);
+    count = select_boards(own_path, settings_extension, board_list);
     if (count < 1) {
       free_board_list(board_list);
       return 1;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
       free_board_list(board_list);
       return 1;
     }
-    if (load_settings(own_path.c_str(), settings_extension, bbs_number) != 0) {
+    if (load_settings(own_path, settings_extension, bbs_number) != 0) {
       clear_bbs_settings();
       free_board_list(board_list);
       return 1;
@@ -131,4 +131,17 @@ int main(int argc, char** argv) {
   }
   free_board_list(board_list);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Nothing is half done: the configuration file is only ever replaced
+    // whole, and a page is stored only when complete.
+    platform::console_puts(platform::Stream::err, "メモリが足りません\n");
+    return 1;
+  }
 }

@@ -13,18 +13,9 @@ using platform::Stream;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-}  // namespace
-
-int select_boards(const char* program_path, const char* extension, char** board_list) {
-  if (locate_settings_file(settings_path, extension, program_path) != 0) {
-    platform::console_puts(Stream::err, "設定ファイルが見つかりません！\n");
-    return -1;
-  }
-  platform::TextReader file;
-  if (!file.open(settings_path)) {
-    platform::console_puts(Stream::err, "設定ファイルがオープン出来ません！\n");
-    return -1;
-  }
+// An empty line, then the text behind the "@" of each of the first 20
+// header lines before the end line.
+void list_board_headers(platform::TextReader& file) {
   platform::console_puts(Stream::out, "\n");
   char line[256];
   int listed = 0;
@@ -34,7 +25,17 @@ int select_boards(const char* program_path, const char* extension, char** board_
     platform::console_printf(Stream::out, "%s", line + 1);
     ++listed;
   }
-  file.close();
+}
+
+}  // namespace
+
+int select_boards(const char* program_path, const char* extension, char** board_list) {
+  // The path is looked up again by the first load of the run.
+  {
+    platform::TextReader file;
+    if (open_settings_file(file, program_path, extension, false) != 0) return -1;
+    list_board_headers(file);
+  }
 
   platform::console_puts(Stream::out, "\n巡回する BBS 番号を入力して下さい\n");
   platform::console_puts(Stream::out, "複数の BBS 番号を指定する場合は空白で区切ります\n");
@@ -43,6 +44,7 @@ int select_boards(const char* program_path, const char* extension, char** board_
   // The answer must fit the 256-byte line buffer and the list of 20: a cut
   // line or a dropped word could turn into another board's number, so such
   // an answer is refused as a whole.
+  char line[256];
   bool cut = false;
   if (!platform::console_read_line(line, sizeof line, &cut) || line[0] == '\0') return -1;
   if (cut) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 #include "patrol/text_utils.h"
 #include "platform/file.h"
 
@@ -19,7 +19,10 @@ bool is_drive_root(const char* dir) {
 // not mapped simply fails, so the guard around these two has nothing to
 // install.
 int get_file_attributes(const char* path, unsigned* attributes) {
-  return platform::get_attributes(path, attributes);
+  platform::Result<unsigned> found = platform::get_attributes(path);
+  if (!found) return found.reason();
+  *attributes = found.value();
+  return 0;
 }
 
 int create_directory(const char* path) { return platform::make_directory(path) ? 0 : -1; }
@@ -61,14 +64,14 @@ int check_output_dir(char* dir) {
 
   if (!platform::path_exists(dir)) {
     if (root) {
-      print_message("%s無効なドライブです: %s%s\n", err_colour_on, dir, err_colour_off);
+      print_error("無効なドライブです: %s", dir);
       return -1;
     }
     if (make_dir_path(dir) != 0) {
-      print_message("%sディレクトリが作成出来ません: %s%s\n", err_colour_on, dir, err_colour_off);
+      print_error("ディレクトリが作成出来ません: %s", dir);
       return -1;
     }
-    print_message("%sディレクトリを作成しました: %s%s\n", msg_colour_on, dir, msg_colour_off);
+    print_notice("ディレクトリを作成しました: %s", dir);
   }
   if (!ends_in_backslash(dir)) append_text(dir, "\\");
   return 0;

@@ -3,18 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
-#include "platform/text_stream.h"
 
 namespace {
 
 const char number_marker[] = "%%%";
-
-void report_unwritable(const char* path) {
-  print_message("%sワークファイルがオープンできません: %s%s\n", err_colour_on, path, err_colour_off);
-}
 
 // Copies a template into its buffer and puts the number in for the marker.
 bool fill_template(char* buffer, const char* template_text, const char* number_text) {
@@ -26,17 +21,7 @@ bool fill_template(char* buffer, const char* template_text, const char* number_t
 }  // namespace
 
 int write_request_header(const char* path) {
-  platform::TextWriter header;
-  if (!header.create(path)) {
-    report_unwritable(path);
-    return -1;
-  }
-  header.put("Content-Type: application/x-www-form-urlencoded\n");
-  if (!header.close()) {
-    report_unwritable(path);
-    return -1;
-  }
-  return 0;
+  return write_work_file(path, "Content-Type: application/x-www-form-urlencoded\n");
 }
 
 int substitute_all(char* text, std::size_t capacity, const char* pattern, const char* replacement) {
@@ -84,25 +69,18 @@ int substitute_all(char* text, std::size_t capacity, const char* pattern, const 
 
 int build_message_request(const WorkFiles& files, const char* number_text, char* uri) {
   if (bbs_settings.request != nullptr) {
-    platform::TextWriter body;
-    if (!body.create(files.request_body)) {
-      report_unwritable(files.request_body);
-      return -1;
-    }
+    // The body file is written even when the body does not fit: it is then
+    // left empty, so no earlier message's body can go out with this one.
     char text[request_capacity];
-    if (!fill_template(text, bbs_settings.request, number_text)) {
-      print_message("%sリクエスト文字列作成に失敗しました%s\n", err_colour_on, err_colour_off);
-      body.close();  // it stays empty
-      return -1;
-    }
-    body.put(text);
-    if (!body.close()) {
-      report_unwritable(files.request_body);
+    const bool built = fill_template(text, bbs_settings.request, number_text);
+    if (write_work_file(files.request_body, built ? text : "") != 0) return -1;
+    if (!built) {
+      print_error("リクエスト文字列作成に失敗しました");
       return -1;
     }
   }
   if (!fill_template(uri, bbs_settings.request_url, number_text)) {
-    print_message("%sURL作成に失敗しました%s\n", err_colour_on, err_colour_off);
+    print_error("URL作成に失敗しました");
     return -1;
   }
   return 0;

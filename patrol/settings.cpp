@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "patrol/colours.h"
 #include "patrol/decimal.h"
+#include "patrol/messages.h"
 #include "patrol/output_dir.h"
 #include "patrol/text_utils.h"
 #include "platform/console.h"
@@ -42,7 +42,7 @@ void store_text(char*& field, const char* value) {
 bool store_output_dir(const char* value) {
   std::size_t n = std::strlen(value);
   if (n + (ends_in_backslash(value) ? 0 : 1) > sizeof bbs_settings.outdir - 1) {
-    print_message("%sOUTDIR が長すぎます (80 文字まで): %s%s\n", err_colour_on, value, err_colour_off);
+    print_error("OUTDIR が長すぎます (80 文字まで): %s", value);
     return false;
   }
   copy_text(bbs_settings.outdir, value);
@@ -62,6 +62,10 @@ void take_colour(const char* line, short colours[4]) {
 
 }  // namespace
 
+void board_header(char* header, short bbs_number) {
+  std::snprintf(header, board_header_capacity, "@%d", bbs_number);
+}
+
 bool is_board_header(const char* line, const char* header) {
   std::size_t n = std::strlen(header);
   return std::strncmp(line, header, n) == 0 && !is_decimal_digit(line[n]);
@@ -74,8 +78,7 @@ char* skip_to_value(char* line, int key_length) {
 }
 
 void report_settings_defect(short bbs_number, const char* reason) {
-  print_message("%s%d 番の設定内容に不備があります: %s%s\n", err_colour_on, bbs_number, reason,
-                err_colour_off);
+  print_error("%d 番の設定内容に不備があります: %s", bbs_number, reason);
 }
 
 int locate_settings_file(char* path, const char* extension, const char* program_path) {
@@ -105,8 +108,8 @@ int locate_settings_file(char* path, const char* extension, const char* program_
 }
 
 int read_board_section(platform::TextReader& file, short bbs_number) {
-  char header[16];
-  std::snprintf(header, sizeof header, "@%d", bbs_number);
+  char header[board_header_capacity];
+  board_header(header, bbs_number);
   short colours[4] = {0, 0, 0, 0};
   bool inside = false, reached = false;
   char line[256];
@@ -130,7 +133,7 @@ int read_board_section(platform::TextReader& file, short bbs_number) {
     int key = 0;
     while (key <= ENDCMD && !begins_with(line, key_names[key])) ++key;
     if (key > ENDCMD) {
-      print_message("%s未知の設定項目があります: %s%s\n", err_colour_on, line, err_colour_off);
+      print_error("未知の設定項目があります: %s", line);
       return -1;
     }
     char* value = skip_to_value(line, static_cast<int>(std::strlen(key_names[key])));
@@ -152,7 +155,7 @@ int read_board_section(platform::TextReader& file, short bbs_number) {
   }
 
   if (!reached) {
-    print_message("%s%d 番の設定項目がありません%s\n", err_colour_on, bbs_number, err_colour_off);
+    print_error("%d 番の設定項目がありません", bbs_number);
     return -1;
   }
   if (bbs_settings.url == nullptr) {
@@ -174,22 +177,25 @@ int read_board_section(platform::TextReader& file, short bbs_number) {
   return 0;
 }
 
-int load_settings(const char* program_path, const char* extension, short bbs_number) {
-  if (!settings_path_found) {
+int open_settings_file(platform::TextReader& file, const char* program_path, const char* extension,
+                       bool known) {
+  if (!known) {
     int located = locate_settings_file(settings_path, extension, program_path);
-    if (located == -1)
-      platform::console_puts(platform::Stream::err, "設定ファイルが見つかりません！\n");
+    if (located == -1) platform::console_puts(platform::Stream::err, "設定ファイルが見つかりません！\n");
     if (located != 0) return -1;
-    settings_path_found = true;
   }
-  platform::TextReader file;
   if (!file.open(settings_path)) {
     platform::console_puts(platform::Stream::err, "設定ファイルがオープン出来ません！\n");
     return -1;
   }
-  int result = read_board_section(file, bbs_number);
-  file.close();
-  return result;
+  return 0;
+}
+
+int load_settings(const char* program_path, const char* extension, short bbs_number) {
+  platform::TextReader file;
+  if (open_settings_file(file, program_path, extension, settings_path_found) != 0) return -1;
+  settings_path_found = true;
+  return read_board_section(file, bbs_number);
 }
 
 void clear_bbs_settings() {

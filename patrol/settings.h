@@ -30,14 +30,24 @@ extern bool colours_pending;
 
 // Fills `path` (80 bytes) with the name of the configuration file: the
 // program's file name with ".INI" for its extension, in the current
-// directory if there, else beside the program. 0 when it exists, -1 when not
-// (or when the name does not fit, after a message).
+// directory if there, else beside the program. 0 when it exists, -1 when
+// not, -2 (after a message) when it exists under a name that does not fit.
 int locate_settings_file(char* path, const char* extension, const char* program_path);
+
+// Locates the configuration file into settings_path (unless `known`, when
+// settings_path already holds it) and opens it: 0, or -1 after the one
+// message that says why not.
+int open_settings_file(platform::TextReader& file, const char* program_path, const char* extension,
+                       bool known);
 
 // Loads the section of board `bbs_number` into bbs_settings: 0, or -1 after
 // a message.
 int load_settings(const char* program_path, const char* extension, short bbs_number);
 int read_board_section(platform::TextReader& file, short bbs_number);
+
+// The header text of board `bbs_number`'s section, "@n", into `header`.
+constexpr int board_header_capacity = 8;  // "@-32768" and the terminator
+void board_header(char* header, short bbs_number);
 
 // True when `line` is the header `header` ("@n") of a board's section: it
 // begins with it and no digit follows, so "@10" never passes for board 1.

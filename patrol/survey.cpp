@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "match/pattern_match.h"
-#include "patrol/colours.h"
 #include "patrol/decimal.h"
+#include "patrol/messages.h"
 #include "patrol/settings.h"
 
 std::int32_t number_after_key(const char* piece, const char* key) {
@@ -38,11 +38,9 @@ std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& 
   if (judge_exchange(result) != 0) return -1;
   platform::TextReader page;
   if (!page.open(files.index_page)) {
-    print_message("%sワークファイルがオープンできません: %s%s\n", err_colour_on, files.index_page,
-                  err_colour_off);
+    report_work_file_error(files.index_page);
     return -1;
   }
   std::int32_t highest = scan_index_page(page, bbs_settings.maxno_key);
-  page.close();
   return highest == 0 ? -1 : highest;
 }

@@ -3,13 +3,12 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace platform {
 
@@ -20,9 +19,16 @@ bool locale_is_utf8() {
   for (const char* name : names) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
-    std::string v(value);
-    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+    // "UTF-8" or "utf8" anywhere in the name, in any case.
+    for (const char* p = value; *p != '\0'; ++p) {
+      if (std::tolower(static_cast<unsigned char>(p[0])) != 'u' ||
+          std::tolower(static_cast<unsigned char>(p[1])) != 't' ||
+          std::tolower(static_cast<unsigned char>(p[2])) != 'f')
+        continue;
+      const char* q = p[3] == '-' ? p + 4 : p + 3;
+      if (*q == '8') return true;
+    }
+    return false;
   }
   return false;
 }
@@ -37,28 +43,29 @@ void write_all(int fd, const char* p, std::size_t n) {
   }
 }
 
-// Shift-JIS to UTF-8; a byte that does not convert is passed through.
-std::string to_utf8(const char* bytes, std::size_t n) {
+// Writes Shift-JIS bytes as UTF-8, chunk by chunk; a byte that does not
+// convert is passed through.
+void write_utf8(int fd, const char* bytes, std::size_t n) {
   static iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes, n);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    write_all(fd, bytes, n);
+    return;
+  }
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out;
   char* in = const_cast<char*>(bytes);
   std::size_t in_left = n;
-  char chunk[1024];
+  char chunk[4096];
   while (in_left > 0) {
     char* o = chunk;
-    std::size_t o_left = sizeof chunk;
+    std::size_t o_left = sizeof chunk - 1;  // room for a byte passed through
     std::size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-    out.append(chunk, o - chunk);
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out += *in;  // EILSEQ or a character cut at the end
-      ++in;
+      *o++ = *in++;  // EILSEQ or a character cut at the end
       --in_left;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    write_all(fd, chunk, static_cast<std::size_t>(o - chunk));
   }
-  return out;
 }
 
 }  // namespace
@@ -68,29 +75,17 @@ void console_write(Stream stream, const char* bytes, std::size_t n) {
   static const bool utf8 = locale_is_utf8();
   bool plain = true;  // looked at only where it decides something
   for (std::size_t i = 0; utf8 && i < n && plain; ++i) plain = static_cast<unsigned char>(bytes[i]) < 0x80;
-  if (!utf8 || plain) {
-    write_all(fd, bytes, n);
-    return;
-  }
-  std::string converted = to_utf8(bytes, n);
-  write_all(fd, converted.data(), converted.size());
+  if (!utf8 || plain) write_all(fd, bytes, n);
+  else write_utf8(fd, bytes, n);
 }
 
 void console_puts(Stream stream, const char* text) { console_write(stream, text, std::strlen(text)); }
 
 void console_vprintf(Stream stream, const char* format, va_list args) {
-  char small[1024];
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(small, sizeof small, format, args);
-  if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-    console_write(stream, small, static_cast<std::size_t>(n));
-  } else if (n >= 0) {
-    std::vector<char> big(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(big.data(), big.size(), format, again);
-    console_write(stream, big.data(), static_cast<std::size_t>(n));
-  }
-  va_end(again);
+  char text[console_message_capacity];
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  if (n < 0) return;
+  console_write(stream, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
 }
 
 void console_printf(Stream stream, const char* format, ...) {

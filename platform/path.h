@@ -1,27 +1,39 @@
-// DOS paths on a POSIX host.
+// DOS paths on this host.
 //
 // Inside the programs a path is a DOS path text in Shift-JIS: "\" separates
 // directories, "X:" at the start names a drive. Only this layer turns such a
-// text into a host path, when it calls the system.
+// text into a host path, when it calls the system, and it does so into a
+// fixed buffer: no call allocates.
 #pragma once
-#include <string>
+#include <cstddef>
 
 #include "platform/sjis.h"
+#include "platform/status.h"
 
 namespace platform {
+
+// Room for the longest host path the system takes (PATH_MAX on Linux).
+constexpr std::size_t host_path_capacity = 4096;
+
+struct HostPath {
+  char text[host_path_capacity];
+  const char* c_str() const { return text; }
+};
 
 // Turns a DOS path into the host path for a system call: every single-byte
 // "\" becomes "/", a 0x5C that is the second byte of a double-byte character
 // stays. A leading drive "X:" is replaced by the host directory that the
-// environment variable DOS_DRIVE_X names; a drive that is not mapped does not
-// exist, and the result is false.
-bool to_host_path(const char* dos_path, std::string& host_path);
+// environment variable DOS_DRIVE_X names. Fails with ENOENT for a drive that
+// is not mapped (it does not exist), ENAMETOOLONG when the result does not
+// fit.
+Status to_host_path(const char* dos_path, HostPath& host);
 
-// The other way, for host paths that come in: every "/" becomes "\".
-std::string to_dos_path(const std::string& host_path);
+// The other way, for host paths that come in: every "/" becomes "\", into
+// `dos` of `capacity` bytes (ENAMETOOLONG when it does not fit).
+Status to_dos_path(const char* host_path, char* dos, std::size_t capacity);
 
-// The running program's own full path, in DOS form (as DOS passes it in the
-// first element of the argument vector). Empty when the system cannot say.
-std::string own_program_path();
+// The running program's own full path in DOS form, as DOS passes it in the
+// first element of the argument vector.
+Status own_program_path(char* dos, std::size_t capacity);
 
 }  // namespace platform

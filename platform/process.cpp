@@ -5,46 +5,76 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <cstring>
 
+#include "platform/fault.h"
 #include "platform/path.h"
 
 namespace platform {
 
 namespace {
 
-// Waits for the child; its exit code, or -1 when a signal ended it.
-int wait_for(pid_t pid) {
+constexpr std::size_t max_environment_strings = 4096;  // the end marker included
+
+// Waits for the child: its exit code, or -1 when a signal ended it.
+Result<int> wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) return Status::failure(errno);
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return -1;
 }
 
-}  // namespace
-
-int run_program(const char* path, char* const argv[], char* const envp[], int* start_error) {
-  *start_error = 0;
-  std::string host;
-  if (!to_host_path(path, host)) {
-    // A drive that is not mapped: its directories are not there.
-    *start_error = ENOTDIR;
-    return -1;
-  }
+Result<int> spawn_and_wait(const char* host_path, char* const argv[], char* const envp[]) {
+  if (fault::next_operation_fails()) return Status::failure(EACCES);
   pid_t pid = 0;
   // posix_spawn reports a failed exec of the child as its own result.
-  int error = posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv, envp);
-  if (error != 0) {
-    *start_error = error;
-    return -1;
-  }
+  int error = posix_spawn(&pid, host_path, nullptr, nullptr, argv, envp);
+  if (error != 0) return Status::failure(error);
   return wait_for(pid);
 }
 
-int dos_error_of(int start_error) {
-  switch (start_error) {
+}  // namespace
+
+Result<int> load_and_execute(const char* path, const char* environment_block, const char* command_tail) {
+  HostPath host;
+  if (Status s = to_host_path(path, host); !s) {
+    // A drive that is not mapped: its directories are not there.
+    return Status::failure(s.reason() == ENOENT ? ENOTDIR : s.reason());
+  }
+
+  char* envp[max_environment_strings];
+  std::size_t env_count = 0;
+  for (const char* e = environment_block; *e != '\0'; e += std::strlen(e) + 1) {
+    if (env_count == max_environment_strings - 1) return Status::failure(E2BIG);
+    envp[env_count++] = const_cast<char*>(e);
+  }
+  envp[env_count] = nullptr;
+
+  // The tail's words, split in a copy of it.
+  char words[128];
+  const std::size_t count = static_cast<unsigned char>(command_tail[0]);
+  const std::size_t length = count < sizeof words ? count : sizeof words - 1;
+  std::memcpy(words, command_tail + 1, length);
+  words[length] = '\0';
+  // Argument 0, a word for every other character at most, the end marker.
+  char* argv[1 + sizeof words / 2 + 1] = {const_cast<char*>(path)};
+  std::size_t argc = 1;
+  for (char* p = words; *p != '\0';) {
+    if (*p == ' ' || *p == '\t') {
+      *p++ = '\0';
+      continue;
+    }
+    argv[argc++] = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+  }
+  argv[argc] = nullptr;
+  return spawn_and_wait(host.c_str(), argv, envp);
+}
+
+int dos_error_of(Status failed_start) {
+  switch (failed_start.reason()) {
     case ENOENT: return dos_file_not_found;
     case ENOTDIR: return dos_path_not_found;
     case EACCES: case EPERM: return 5;   // access denied
@@ -54,13 +84,10 @@ int dos_error_of(int start_error) {
   }
 }
 
-int run_command_line(const char* command_line) {
+Result<int> run_command_line(const char* command_line) {
   char sh[] = "/bin/sh", dash_c[] = "-c";
-  std::string command(command_line);
-  char* argv[] = {sh, dash_c, command.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, sh, nullptr, nullptr, argv, environ) != 0) return -1;
-  return wait_for(pid);
+  char* argv[] = {sh, dash_c, const_cast<char*>(command_line), nullptr};
+  return spawn_and_wait(sh, argv, environ);
 }
 
 }  // namespace platform

@@ -1,64 +1,109 @@
 #include "platform/text_stream.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace platform {
 
+namespace {
+
+constexpr char ctrl_z = 0x1A;
+
+}  // namespace
+
+Status TextReader::open(const char* dos_path) {
+  ended_ = false;
+  read_failure_ = Status();
+  pos_ = end_ = 0;
+  return file_.open(dos_path, File::Access::read);
+}
+
+bool TextReader::refill() {
+  if (ended_) return false;
+  Result<std::size_t> got = file_.read(chunk_, chunk_size);
+  if (!got || got.value() == 0) {
+    if (!got) read_failure_ = got.status();
+    ended_ = true;
+    return false;
+  }
+  pos_ = 0;
+  end_ = got.value();
+  return true;
+}
+
 int TextReader::get() {
   for (;;) {
-    if (ended_) return -1;
-    unsigned char c;
-    if (file_.read(&c, 1) != 1 || c == 0x1A) {
+    if (pos_ == end_ && !refill()) return -1;
+    const char c = chunk_[pos_++];
+    if (c == ctrl_z) {
       ended_ = true;
+      pos_ = end_ = 0;
       return -1;
     }
-    if (c != '\r') return c;
+    if (c != '\r') return static_cast<unsigned char>(c);
   }
 }
 
 bool TextReader::read_line(char* buffer, std::size_t capacity) {
   if (capacity == 0) return false;
   std::size_t n = 0;
-  while (n + 1 < capacity) {
-    int c = get();
-    if (c < 0) break;
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+  bool line_ended = false;
+  while (!line_ended && n + 1 < capacity) {
+    if (pos_ == end_ && !refill()) break;
+    // Take the chunk up to the line feed (or as much as the buffer holds),
+    // stopping short at a Ctrl-Z and leaving out every CR.
+    const char* from = chunk_ + pos_;
+    std::size_t span = std::min(end_ - pos_, capacity - 1 - n);
+    if (const void* lf = std::memchr(from, '\n', span)) {
+      span = static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
+      line_ended = true;
+    }
+    if (const void* z = std::memchr(from, ctrl_z, span)) {
+      span = static_cast<std::size_t>(static_cast<const char*>(z) - from);
+      line_ended = true;
+      ended_ = true;
+    }
+    pos_ = ended_ ? end_ : pos_ + span;
+    for (const char* end = from + span; from < end;) {
+      const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
+      const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
+      std::memcpy(buffer + n, from, static_cast<std::size_t>(stop - from));
+      n += static_cast<std::size_t>(stop - from);
+      from = stop + (cr != nullptr ? 1 : 0);
+    }
   }
   buffer[n] = '\0';
   return n > 0;
 }
 
-bool TextWriter::put(const char* text, std::size_t n) {
+Status TextWriter::put(const char* text, std::size_t n) {
   const char* end = text + n;
   while (text < end) {
-    const char* lf = static_cast<const char*>(std::memchr(text, '\n', end - text));
-    std::size_t run = (lf ? lf : end) - text;
-    if (run > 0 && !file_.write(text, run)) return false;
+    const char* lf = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+    std::size_t run = static_cast<std::size_t>((lf != nullptr ? lf : end) - text);
+    if (run > 0) {
+      if (Status s = file_.write(text, run); !s) return s;
+    }
     if (lf == nullptr) break;
-    if (!file_.write("\r\n", 2)) return false;
+    if (Status s = file_.write("\r\n", 2); !s) return s;
     text = lf + 1;
   }
-  return !file_.failed();
+  return file_.write_status();
 }
 
-bool TextWriter::put(const char* text) { return put(text, std::strlen(text)); }
+Status TextWriter::put(const char* text) { return put(text, std::strlen(text)); }
 
-bool TextWriter::printf(const char* format, ...) {
-  char small[512];
+Status TextWriter::printf(const char* format, ...) {
+  char text[4096];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(small, sizeof small, format, args);
+  int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (n < 0) return false;
-  if (static_cast<std::size_t>(n) < sizeof small) return put(small, static_cast<std::size_t>(n));
-  std::vector<char> big(static_cast<std::size_t>(n) + 1);
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  return put(big.data(), static_cast<std::size_t>(n));
+  if (n < 0) return Status::failure(EINVAL);
+  if (static_cast<std::size_t>(n) >= sizeof text) return Status::failure(EOVERFLOW);
+  return put(text, static_cast<std::size_t>(n));
 }
 
 }  // namespace platform

@@ -10,33 +10,46 @@ namespace platform {
 
 class TextReader {
  public:
-  bool open(const char* dos_path) { return file_.open(dos_path, File::Access::read); }
+  Status open(const char* dos_path);
   bool is_open() const { return file_.is_open(); }
   // Reads the next line as fgets does into a buffer of `capacity` bytes: at
   // most capacity - 1 characters, up to and including a line feed, then a
-  // terminator. A longer line arrives in pieces. False at the end of the text.
+  // terminator. A longer line arrives in pieces. False at the end of the text
+  // (or when the file cannot be read further: status() tells).
   bool read_line(char* buffer, std::size_t capacity);
   // Reads one character; -1 at the end of the text.
   int get();
-  void close() { file_.close(); }
+  // A read error that ended the text early; success otherwise.
+  Status status() const { return read_failure_; }
+  Status close() { return file_.close(); }
 
  private:
+  // Refills the chunk; false at the end of the file or on a read error.
+  bool refill();
+
   File file_;
   bool ended_ = false;
+  Status read_failure_;
+  static constexpr std::size_t chunk_size = 8192;
+  char chunk_[chunk_size];
+  std::size_t pos_ = 0, end_ = 0;
 };
 
 class TextWriter {
  public:
-  bool create(const char* dos_path) { return file_.create(dos_path); }
-  bool create_new_private(const char* dos_path) { return file_.create_new_private(dos_path); }
+  Status create(const char* dos_path) { return file_.create(dos_path); }
+  Status create_new_private(const char* dos_path) { return file_.create_new_private(dos_path); }
   bool is_open() const { return file_.is_open(); }
-  // Writes a text, each LF as CR LF. False once any write has failed.
-  bool put(const char* text);
-  bool put(const char* text, std::size_t n);
-  bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  bool flush_to_disk() { return file_.flush_to_disk(); }
-  // False when any write or the close itself failed.
-  bool close() { return file_.close(); }
+  // Writes a text, each LF as CR LF. Once a write has failed every later
+  // one fails with the same reason.
+  Status put(const char* text);
+  Status put(const char* text, std::size_t n);
+  // Formats at most 4095 bytes (EOVERFLOW beyond: nothing is cut).
+  Status printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  Status flush_to_disk() { return file_.flush_to_disk(); }
+  // The first failure of any write since the file was created, or of the
+  // close itself.
+  Status close() { return file_.close(); }
 
  private:
   File file_;

@@ -1,4 +1,4 @@
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -146,6 +146,12 @@ TEST_F(EntryTest, PathsBeyondTheirBuffers) {
   EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\n設定ファイルのパスが長すぎます (79 文字まで): " +
                        dos_dir + "\\" + std::string(fill, 'p') + "\\wp.INI\n");
   EXPECT_EQ(r.status, 1);
+  // The menu finds the file the same way and says the same, once.
+  r = run({"/m"}, "1\n", dir_.path() + "/" + std::string(fill, 'p') + "/wp");
+  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\n設定ファイルのパスが長すぎます (79 文字まで): " +
+                       dos_dir + "\\" + std::string(fill, 'p') + "\\wp.INI\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
 
   const std::string too_long = fits + "q";
   r = run({"1"}, "", install_at(too_long));

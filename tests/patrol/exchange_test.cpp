@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "patrol/colours.h"
 #include "patrol/launcher.h"
+#include "patrol/messages.h"
 #include "patrol/program.h"
 #include "patrol/text_utils.h"
 #include "platform/file.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 #include "tests/support/run_program.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 #include "tests/support/run_program.h"
 
 namespace {

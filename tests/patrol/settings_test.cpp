@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 #include "platform/path.h"
 #include "tests/support/run_program.h"
 
@@ -172,7 +172,9 @@ TEST(LocateSettingsFile, NameAndPlace) {
   ASSERT_EQ(mkdir((dir / "prog.d").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir / "cwd").c_str(), 0700), 0);
   ASSERT_EQ(chdir((dir / "cwd").c_str()), 0);
-  const std::string dos_dir = platform::to_dos_path(dir.path());
+  char dos_path[platform::host_path_capacity];
+  ASSERT_TRUE(platform::to_dos_path(dir.path().c_str(), dos_path, sizeof dos_path));
+  const std::string dos_dir = dos_path;
   char path[80];
 
   // Beside the program: its name with ".INI"; a full stop in a directory

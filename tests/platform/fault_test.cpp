@@ -31,8 +31,8 @@ TEST(FaultSeam, EveryCountedOperationCanFail) {
   for (; !write_and_rename(dir, n); ++n) {
     ASSERT_LT(n, 20);
     EXPECT_FALSE(file_exists(dir / "b") && file_exists(dir / "a")) << n;
-    platform::delete_file((dir / "a").c_str());
-    platform::delete_file((dir / "b").c_str());
+    (void)platform::delete_file((dir / "a").c_str());
+    (void)platform::delete_file((dir / "b").c_str());
   }
   // create, write, fsync, close, rename, delete
   EXPECT_EQ(n, 7);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -26,18 +27,23 @@ TEST(DosPath, ToHostPath) {
       {"Q:\\x", false, ""},
   };
   for (const Case& c : cases) {
-    std::string host;
-    EXPECT_EQ(platform::to_host_path(c.dos.c_str(), host), c.ok) << c.dos;
+    platform::HostPath host;
+    EXPECT_EQ(platform::to_host_path(c.dos.c_str(), host).ok(), c.ok) << c.dos;
     if (c.ok) {
-      EXPECT_EQ(host, c.host) << c.dos;
+      EXPECT_EQ(std::string(host.c_str()), c.host) << c.dos;
     }
   }
+  // A result that does not fit the host path buffer is refused, not cut.
+  platform::HostPath host;
+  EXPECT_EQ(platform::to_host_path(std::string(platform::host_path_capacity, 'a').c_str(), host).reason(),
+            ENAMETOOLONG);
   unsetenv("DOS_DRIVE_D");
 }
 
 TEST(DosPath, OwnProgramPathIsInDosForm) {
-  std::string own = platform::own_program_path();
-  ASSERT_FALSE(own.empty());
+  char path[platform::host_path_capacity];
+  ASSERT_TRUE(platform::own_program_path(path, sizeof path));
+  std::string own = path;
   EXPECT_EQ(own[0], '\\');
   EXPECT_EQ(own.find('/'), std::string::npos);
   EXPECT_EQ(own.substr(own.rfind('\\') + 1), "platform_test");

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "patrol/colours.h"
+#include "patrol/messages.h"
 #include "patrol/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::TextReader reader;
   if (!reader.open("_HTML_.$$$")) std::abort();
   std::int32_t highest = scan_index_page(reader, key);
-  reader.close();
+  (void)reader.close();
   if (highest < 0 || highest != reference_scan(page, key)) std::abort();
   return 0;
 }
