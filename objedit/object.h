@@ -70,7 +70,7 @@ class Object {
 
 class ObjectFile : public Object {
  public:
-  explicit ObjectFile(const char* fileName) : Object(fileName) {}
+  explicit ObjectFile(const char* path) : Object(path) {}
 
   // Prints every EXTDEF and PUBDEF name that the pattern argument selects
   // (a leading "!" inverts it); gives the number printed, or -1 (message
