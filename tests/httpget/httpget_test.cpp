@@ -9,20 +9,22 @@
 #include <thread>
 #include <vector>
 
-#include "tests/httpget/child_process.h"
 #include "tests/httpget/loopback_server.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/shift_jis.h"
 
 namespace {
 
-using httpget_testing::ChildProcess;
-using httpget_testing::LoopbackServer;
+using testing_support::ChildProcess;
+using testing_support::LoopbackServer;
 using testing_support::file_exists;
 using testing_support::list_dir;
 using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::sjis;
+using testing_support::Streams;
 using testing_support::write_file;
 using Strings = std::vector<std::string>;
 
@@ -184,7 +186,7 @@ TEST_F(HttpgetExchange, GoesThroughTheProxyOfTheEnvironment) {
 // target name untouched, with no other file beside it.
 TEST_F(HttpgetExchange, NamesEachNetworkFailureAndKeepsTheOlderPage) {
   LoopbackServer server;
-  std::string closed = "http://127.0.0.1:" + std::to_string(httpget_testing::closed_port()) + "/x";
+  std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::closed_port()) + "/x";
   struct Case {
     std::string uri;
     std::map<std::string, std::string> settings;
@@ -314,7 +316,7 @@ TEST_F(HttpgetExchange, KilledMidPageLeavesNoPartialPage) {
     for (const std::string& name : list_dir(drive / "OUT")) std::remove((drive / ("OUT/" + name)).c_str());
     write_order("GET", server.url("/slow"));
     ChildProcess child;
-    child.start(HTTPGET_EXE, {"@D:\\_ORDER_.$$$"}, drive.path(), env, false);
+    child.start(HTTPGET_EXE, {"@D:\\_ORDER_.$$$"}, drive.path(), env, Streams::null);
     // Wait until half the page has reached the temporary file.
     std::string temporary;
     for (int i = 0; i < 500 && temporary.empty(); ++i) {

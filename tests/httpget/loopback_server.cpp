@@ -7,12 +7,12 @@
 
 #include <stdexcept>
 
-namespace httpget_testing {
+namespace testing_support {
 
 LoopbackServer::LoopbackServer(const std::vector<std::string>& options) {
   std::vector<std::string> args = {"-u", HTTP_SERVER_SCRIPT};
   args.insert(args.end(), options.begin(), options.end());
-  process_.start("/usr/bin/python3", args, "/", {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}}, true);
+  process_.start("/usr/bin/python3", args, "/", {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}}, Streams::lines);
   std::string line = process_.read_line(20000);
   port_ = std::atoi(line.c_str());
   if (port_ <= 0) throw std::runtime_error("the test HTTP server did not start");
@@ -42,4 +42,4 @@ int closed_port() {
   return ntohs(address.sin_port);
 }
 
-}  // namespace httpget_testing
+}  // namespace testing_support

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/httpget/child_process.h"
+#include "tests/support/process.h"
 
-namespace httpget_testing {
+namespace testing_support {
 
 class LoopbackServer {
  public:
@@ -27,4 +27,4 @@ class LoopbackServer {
 // A loopback port on which nothing listens.
 int closed_port();
 
-}  // namespace httpget_testing
+}  // namespace testing_support

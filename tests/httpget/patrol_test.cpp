@@ -11,20 +11,22 @@
 #include <thread>
 #include <vector>
 
-#include "tests/httpget/child_process.h"
 #include "tests/httpget/loopback_server.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/shift_jis.h"
 
 namespace {
 
-using httpget_testing::ChildProcess;
-using httpget_testing::LoopbackServer;
+using testing_support::ChildProcess;
+using testing_support::LoopbackServer;
 using testing_support::file_exists;
 using testing_support::list_dir;
 using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::sjis;
+using testing_support::Streams;
 using testing_support::write_file;
 using Strings = std::vector<std::string>;
 
@@ -193,13 +195,13 @@ TEST_F(PatrolOnLoopback, AKilledHttpgetLeavesNoPartialPageAndLastnoAtTheLastWhol
   LoopbackServer server({"--root", board.path(), "--stall-at", "3"});
   write_settings(server, "0");
   ChildProcess webpatrol;
-  webpatrol.start(WEBPATROL_EXE, {"1"}, home / "user", env, false);
+  webpatrol.start(WEBPATROL_EXE, {"1"}, home / "user", env, Streams::null);
   // Wait for the exchange of page 3: its temporary file is there.
   std::vector<int> helpers;
   for (int i = 0; i < 1000; ++i) {
     bool started = false;
     for (const std::string& name : list_dir(home / "user/LOG")) started |= name.rfind(page_name(3) + ".~", 0) == 0;
-    if (started) helpers = httpget_testing::children_named(webpatrol.pid(), "httpget.exe");
+    if (started) helpers = testing_support::children_named(webpatrol.pid(), "httpget.exe");
     if (!helpers.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

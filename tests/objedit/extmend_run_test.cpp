@@ -8,7 +8,9 @@
 #endif
 
 #include "tests/objedit/omf_bytes.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/shift_jis.h"
 
 using omf_bytes::extdef;
 using omf_bytes::name;

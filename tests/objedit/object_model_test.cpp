@@ -6,7 +6,7 @@
 #include "objedit/object.h"
 #include "objedit/symbol_entries.h"
 #include "tests/objedit/omf_bytes.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
 
 using omf_bytes::extdef;
 using omf_bytes::name;

@@ -4,7 +4,8 @@
 
 #include "objedit/object.h"
 #include "tests/objedit/omf_bytes.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/shift_jis.h"
 
 using testing_support::read_file;
 using testing_support::ScratchDir;

@@ -6,7 +6,7 @@
 #include "objedit/extmend.h"
 #include "platform/fault.h"
 #include "tests/objedit/omf_bytes.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
 
 using testing_support::file_exists;
 using testing_support::list_dir;

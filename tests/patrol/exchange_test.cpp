@@ -13,7 +13,7 @@
 #include "patrol/program.h"
 #include "patrol/text_utils.h"
 #include "platform/file.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 

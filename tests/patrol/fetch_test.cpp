@@ -8,7 +8,6 @@
 #include "patrol/messages.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
-#include "tests/support/run_program.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "patrol/messages.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
 
 namespace {
 

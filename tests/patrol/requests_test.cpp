@@ -8,7 +8,7 @@
 
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
 
 namespace {
 

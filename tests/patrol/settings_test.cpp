@@ -8,7 +8,7 @@
 
 #include "patrol/messages.h"
 #include "platform/path.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
 
 namespace {
 

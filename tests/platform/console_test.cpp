@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "tests/support/run_program.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/file.h"
 #include "platform/text_stream.h"
-#include "tests/support/run_program.h"
+#include "tests/support/files.h"
 
 namespace {
 

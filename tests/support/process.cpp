@@ -1,4 +1,4 @@
-#include "tests/httpget/child_process.h"
+#include "tests/support/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,15 +9,29 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
-namespace httpget_testing {
+namespace testing_support {
+
+namespace {
+
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
 
 ChildProcess::~ChildProcess() {
-  if (input_ >= 0) close(input_);
-  if (output_ >= 0) close(output_);
+  close_fd(input_);
+  close_fd(output_);
+  close_fd(error_);
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -25,43 +39,47 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::start(const std::string& exe, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::map<std::string, std::string>& env,
-                         bool pipes) {
-  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
-  if (pipes && (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0))
+                         const std::string& cwd, const Environment& env, Streams streams) {
+  if (running()) throw std::logic_error("the child process runs already");
+  // Close-on-exec, so that no other child inherits them.
+  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+  if (streams != Streams::null &&
+      (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0))
     throw std::runtime_error("pipe");
-  std::vector<std::string> strings;
-  for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+  if (streams == Streams::captured && pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> env_strings;
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
   std::vector<std::string> arg_strings = {exe};
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
   std::vector<char*> envp, argv;
-  for (auto& s : strings) envp.push_back(s.data());
+  for (auto& s : env_strings) envp.push_back(s.data());
   for (auto& s : arg_strings) argv.push_back(s.data());
   envp.push_back(nullptr);
   argv.push_back(nullptr);
+
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    if (pipes) {
-      dup2(in_pipe[0], 0);
-      dup2(out_pipe[1], 1);
-    } else {
+    if (streams == Streams::null) {
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
+    } else {
+      dup2(in_pipe[0], 0);
+      dup2(out_pipe[1], 1);
+      if (streams == Streams::captured) dup2(err_pipe[1], 2);
     }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   pid_ = pid;
-  if (pipes) {
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    input_ = in_pipe[1];
-    output_ = out_pipe[0];
-  }
+  pending_.clear();
+  for (int* end : {&in_pipe[0], &out_pipe[1], &err_pipe[1]}) close_fd(*end);
+  input_ = in_pipe[1];
+  output_ = out_pipe[0];
+  error_ = err_pipe[0];
 }
 
 std::string ChildProcess::read_line(int timeout_ms) {
@@ -87,10 +105,7 @@ std::string ChildProcess::read_line(int timeout_ms) {
   return std::string();
 }
 
-void ChildProcess::close_input() {
-  if (input_ >= 0) close(input_);
-  input_ = -1;
-}
+void ChildProcess::close_input() { close_fd(input_); }
 
 void ChildProcess::send_signal(int signal_number) {
   if (pid_ > 0) kill(pid_, signal_number);
@@ -104,7 +119,7 @@ int ChildProcess::wait(int timeout_ms) {
     pid_t got = waitpid(pid_, &status, WNOHANG);
     if (got == pid_) {
       pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exit_status(status);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(pid_, SIGKILL);
@@ -114,6 +129,53 @@ int ChildProcess::wait(int timeout_ms) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+RunResult ChildProcess::finish(const std::string& input) {
+  if (pid_ <= 0 || error_ < 0) throw std::logic_error("finish needs a child started with Streams::captured");
+  // Feed the input, then read both outputs until the child closes them.
+  std::size_t fed = 0;
+  if (input.empty()) close_input();
+  RunResult result;
+  pollfd fds[3] = {{output_, POLLIN, 0}, {error_, POLLIN, 0}, {input_, POLLOUT, 0}};
+  std::string* texts[2] = {&result.out, &result.err};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (poll(fds, 3, -1) < 0 && errno == EINTR) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
+        char buf[4096];
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n <= 0) fds[i].fd = -1;
+        else texts[i]->append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      // A child that stopped reading gets no more: writing would raise
+      // SIGPIPE in the test.
+      ssize_t n = fds[2].revents & POLLERR ? -1 : write(fds[2].fd, input.data() + fed, input.size() - fed);
+      if (n > 0) fed += static_cast<std::size_t>(n);
+      if (n <= 0 || fed == input.size()) {
+        close_input();
+        fds[2].fd = -1;
+      }
+    }
+  }
+  close_input();
+  close_fd(output_);
+  close_fd(error_);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  result.status = exit_status(status);
+  return result;
+}
+
+RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& cwd, const Environment& env, const std::string& input) {
+  ChildProcess child;
+  child.start(exe, args, cwd, env, Streams::captured);
+  return child.finish(input);
 }
 
 std::vector<int> children_named(int parent, const std::string& name) {
@@ -137,4 +199,4 @@ std::vector<int> children_named(int parent, const std::string& name) {
   return found;
 }
 
-}  // namespace httpget_testing
+}  // namespace testing_support

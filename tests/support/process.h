@@ -1,0 +1,68 @@
+// Running a built program from a test: to its end with its output
+// collected, or in the background for servers and for runs that the test
+// signals.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Environment = std::map<std::string, std::string>;
+
+struct RunResult {
+  int status = -1;  // exit status; 128 + signal when killed
+  std::string out, err;
+};
+
+// How a started program's standard streams are connected.
+enum class Streams {
+  null,      // all three on /dev/null
+  lines,     // input and output are pipes to the test (see read_line,
+             // close_input); error is the test's own
+  captured,  // all three are pipes to the test (see finish)
+};
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();  // kills and reaps a child that still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts `exe` with `args` in `cwd` with exactly the environment `env`
+  // (no inherited variables).
+  void start(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+             const Environment& env, Streams streams);
+  int pid() const { return pid_; }
+  bool running() const { return pid_ > 0; }
+
+  // One line of the child's output, without its line end; empty when the
+  // output ended or nothing came within the time.
+  std::string read_line(int timeout_ms);
+  void close_input();
+  void send_signal(int signal_number);
+  // Waits for the end: the exit status, or 128 + the signal. -1 when the
+  // child did not end within the time (it is killed then).
+  int wait(int timeout_ms);
+  // With Streams::captured: feeds `input` to the child's standard input,
+  // reads its output and error until it closes them, and waits for its end.
+  RunResult finish(const std::string& input);
+
+ private:
+  int pid_ = -1;
+  int input_ = -1, output_ = -1, error_ = -1;
+  std::string pending_;
+};
+
+// Runs `exe` to its end (see ChildProcess::start), feeding `input` to its
+// standard input.
+RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& cwd, const Environment& env,
+                      const std::string& input = "");
+
+// Pids of running processes whose parent is `parent` and whose program file
+// is named `name`.
+std::vector<int> children_named(int parent, const std::string& name);
+
+}  // namespace testing_support
