@@ -23,7 +23,7 @@ trap cleanup EXIT
 
 python3 "$here/make_board.py" "$work/board" "$count"
 mkfifo "$work/server.in"
-python3 -u "$top/tests/httpget/http_server.py" --root "$work/board" < "$work/server.in" > "$work/server.out" &
+python3 -u "$top/tests/support/http_server.py" --root "$work/board" < "$work/server.in" > "$work/server.out" &
 server=$!
 exec 3> "$work/server.in"
 port=

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/httpget/loopback_server.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/process.h"
 #include "tests/support/shift_jis.h"
 
