@@ -3,9 +3,12 @@
 // object file is always either the whole old module or the whole new one.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "objedit/extmend.h"
-#include "platform/fault.h"
 #include "tests/objedit/omf_bytes.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/files.h"
 
 using testing_support::file_exists;
@@ -19,18 +22,14 @@ namespace {
 struct Outcome {
   int status;
   std::string out;
-  bool failed_operation;  // the armed operation was reached
 };
 
-Outcome runWithFault(const std::string& objectPath, long n) {
+Outcome runRename(const std::string& objectPath) {
   std::string program = "extmend", object = objectPath, format = "=P*";
   char* argv[] = {program.data(), object.data(), format.data(), nullptr};
   testing::internal::CaptureStdout();
-  platform::fault::fail_operation(n);
   int status = run_extmend(3, argv);
-  bool reached = platform::fault::operations_counted() >= n;
-  platform::fault::fail_operation(0);
-  return {status, testing::internal::GetCapturedStdout(), reached};
+  return {status, testing::internal::GetCapturedStdout()};
 }
 
 TEST(WriteFaults, EveryFailingOperationLeavesAWholeModule) {
@@ -40,47 +39,49 @@ TEST(WriteFaults, EveryFailingOperationLeavesAWholeModule) {
   {
     ScratchDir dir;
     write_file(dir / "M.OBJ", old_module);
-    ASSERT_EQ(runWithFault(dir / "M.OBJ", 0).status, 0);
+    ASSERT_EQ(runRename(dir / "M.OBJ").status, 0);
     new_module = read_file(dir / "M.OBJ");
     ASSERT_NE(new_module, old_module);
   }
   for (bool old_backup : {false, true}) {
-    bool completed = false;
-    for (long n = 1; n < 200 && !completed; ++n) {
-      SCOPED_TRACE("operation " + std::to_string(n) + (old_backup ? ", older backup" : ""));
-      ScratchDir dir;
-      std::string object = dir / "M.OBJ", backup = dir / "M.ob_";
-      write_file(object, old_module);
-      if (old_backup) write_file(backup, "older backup");
-      Outcome o = runWithFault(object, n);
-      completed = !o.failed_operation;
-
-      ASSERT_TRUE(file_exists(object) || file_exists(backup));
-      if (file_exists(object)) {
-        std::string now = read_file(object);
-        EXPECT_TRUE(now == old_module || now == new_module);
-        if (o.status != 0) EXPECT_EQ(now, old_module);
-        else EXPECT_EQ(now, new_module);
-      } else {
-        EXPECT_EQ(read_file(backup), old_module);
-      }
-      if (o.status == 0) {
-        EXPECT_NE(o.out.find("Update object file '" + object + "'"), std::string::npos);
-        // A failed delete or move of the backup leaves no fresh backup.
-        if (file_exists(backup) && read_file(backup) != old_module) {
-          EXPECT_EQ(read_file(backup), "older backup");
-        }
-      } else {
-        EXPECT_EQ(o.status, 1);
-        EXPECT_TRUE(o.out.find("Cannot create file '" + object + "'") != std::string::npos ||
-                    o.out.find("Cannot open file '" + object + "'") != std::string::npos)
-            << o.out;
-      }
-      // No work file is left behind.
-      for (const std::string& name : list_dir(dir.path()))
-        EXPECT_TRUE(name == "M.OBJ" || name == "M.ob_") << name;
-    }
-    EXPECT_TRUE(completed);
+    SCOPED_TRACE(old_backup ? "older backup" : "no backup");
+    std::optional<ScratchDir> dir;  // a fresh one for each run
+    std::string object, backup;
+    testing_support::for_each_failing_operation(
+        [&] {
+          dir.emplace();
+          object = *dir / "M.OBJ";
+          backup = *dir / "M.ob_";
+          write_file(object, old_module);
+          if (old_backup) write_file(backup, "older backup");
+          return runRename(object);
+        },
+        [&](long, const Outcome& o) {
+          ASSERT_TRUE(file_exists(object) || file_exists(backup));
+          if (file_exists(object)) {
+            std::string now = read_file(object);
+            EXPECT_TRUE(now == old_module || now == new_module);
+            if (o.status != 0) EXPECT_EQ(now, old_module);
+            else EXPECT_EQ(now, new_module);
+          } else {
+            EXPECT_EQ(read_file(backup), old_module);
+          }
+          if (o.status == 0) {
+            EXPECT_NE(o.out.find("Update object file '" + object + "'"), std::string::npos);
+            // A failed delete or move of the backup leaves no fresh backup.
+            if (file_exists(backup) && read_file(backup) != old_module) {
+              EXPECT_EQ(read_file(backup), "older backup");
+            }
+          } else {
+            EXPECT_EQ(o.status, 1);
+            EXPECT_TRUE(o.out.find("Cannot create file '" + object + "'") != std::string::npos ||
+                        o.out.find("Cannot open file '" + object + "'") != std::string::npos)
+                << o.out;
+          }
+          // No work file is left behind.
+          for (const std::string& name : list_dir(dir->path()))
+            EXPECT_TRUE(name == "M.OBJ" || name == "M.ob_") << name;
+        });
   }
 }
 

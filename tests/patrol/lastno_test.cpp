@@ -14,6 +14,7 @@
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 #include "platform/fault.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -103,27 +104,25 @@ TEST_F(LastnoTest, MissingConfigurationChangesNothing) {
 TEST_F(LastnoTest, EveryFailingOperationKeepsTheConfiguration) {
   const std::string before = "MSG_COL=3\n@1 one\nURL=u\nLASTNO=120(150)\n@2\nLASTNO=7\n";
   const std::string after = "MSG_COL=3\r\n@1 one\r\nURL=u\r\nLASTNO=150\r\n@2\r\nLASTNO=7\r\n";
-  long n = 1;
-  for (;; ++n) {
-    write_file(ini_, before);
-    write_file(backup_, "older backup\n");
-    bbs_settings.lastno = 150;
-    platform::fault::fail_operation(n);
-    int result = store_last_number(1, 150);
-    long counted = platform::fault::operations_counted();
-    platform::fault::fail_operation(0);
-    if (result == 0) {
-      EXPECT_EQ(read_file(ini_), after) << "operation " << n;
-      EXPECT_EQ(read_file(backup_), before) << "operation " << n;
-    } else {
-      EXPECT_EQ(result, -1);
-      EXPECT_EQ(read_file(ini_), before) << "operation " << n;
-    }
-    for (const std::string& name : list_dir(dir_.path()))
-      EXPECT_TRUE(name == "webpatrol.INI" || name == "webpatrol.BAK") << name << " at " << n;
-    if (counted < n) break;  // the run completed before the failing operation
-  }
-  EXPECT_GT(n, 8);
+  long whole = testing_support::for_each_failing_operation(
+      [&] {
+        write_file(ini_, before);
+        write_file(backup_, "older backup\n");
+        bbs_settings.lastno = 150;
+        return store_last_number(1, 150);
+      },
+      [&](long n, int result) {
+        if (result == 0) {
+          EXPECT_EQ(read_file(ini_), after) << "operation " << n;
+          EXPECT_EQ(read_file(backup_), before) << "operation " << n;
+        } else {
+          EXPECT_EQ(result, -1);
+          EXPECT_EQ(read_file(ini_), before) << "operation " << n;
+        }
+        for (const std::string& name : list_dir(dir_.path()))
+          EXPECT_TRUE(name == "webpatrol.INI" || name == "webpatrol.BAK") << name << " at " << n;
+      });
+  EXPECT_GT(whole, 8);
 }
 
 // Killed at any moment, the write-back leaves a whole configuration under

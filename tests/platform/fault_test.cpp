@@ -6,6 +6,7 @@
 
 #include "platform/file.h"
 #include "platform/text_stream.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -13,29 +14,31 @@ namespace {
 using testing_support::file_exists;
 using testing_support::ScratchDir;
 
-// Writes a file and renames it, failing at operation n; true when it all went.
-bool write_and_rename(const ScratchDir& dir, long n) {
-  platform::fault::fail_operation(n);
+// Writes a file, renames it and deletes it; true when it all went.
+bool write_and_rename(const ScratchDir& dir) {
   platform::TextWriter out;
   bool ok = out.create((dir / "a").c_str()) && out.put("text\n") && out.flush_to_disk();
   ok = out.close() && ok;
   ok = ok && platform::rename_file((dir / "a").c_str(), (dir / "b").c_str());
   ok = ok && platform::delete_file((dir / "b").c_str());
-  platform::fault::fail_operation(0);
   return ok;
 }
 
 TEST(FaultSeam, EveryCountedOperationCanFail) {
   ScratchDir dir;
-  long n = 1;
-  for (; !write_and_rename(dir, n); ++n) {
-    ASSERT_LT(n, 20);
-    EXPECT_FALSE(file_exists(dir / "b") && file_exists(dir / "a")) << n;
-    (void)platform::delete_file((dir / "a").c_str());
-    (void)platform::delete_file((dir / "b").c_str());
-  }
-  // create, write, fsync, close, rename, delete
-  EXPECT_EQ(n, 7);
+  long failed = 0;
+  long whole = testing_support::for_each_failing_operation(
+      [&] { return write_and_rename(dir); },
+      [&](long n, bool ok) {
+        if (ok) return;
+        ++failed;
+        EXPECT_FALSE(file_exists(dir / "b") && file_exists(dir / "a")) << n;
+        (void)platform::delete_file((dir / "a").c_str());
+        (void)platform::delete_file((dir / "b").c_str());
+      });
+  // create, write, fsync, close, rename, delete: each one failing fails it all
+  EXPECT_EQ(whole, 7);
+  EXPECT_EQ(failed, 6);
   EXPECT_FALSE(file_exists(dir / "b"));
 }
 
