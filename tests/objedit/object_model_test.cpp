@@ -146,7 +146,7 @@ TEST_F(ObjectModelTest, ReplaceNameRefusesWhatDoesNotFit) {
   ObjectFile module(path_.c_str());
   // 254 entries of 257 bytes and one of 256: a body of 65,534, length 65,535.
   std::string body;
-  for (int i = 0; i < 254; ++i) body += name(std::string(255, 'a' + i % 26)) + '\x01';
+  for (int i = 0; i < 254; ++i) body += name(std::string(255, static_cast<char>('a' + i % 26))) + '\x01';
   body += name(std::string(254, 'z')) + '\x01';
   ASSERT_EQ(body.size(), 65534u);
   ASSERT_EQ(load(module, record(extdef, body)), 1);
