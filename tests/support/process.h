@@ -18,9 +18,8 @@ struct RunResult {
 // How a started program's standard streams are connected.
 enum class Streams {
   null,      // all three on /dev/null
-  lines,     // input and output are pipes to the test (see read_line,
-             // close_input); error is the test's own
-  captured,  // all three are pipes to the test (see finish)
+  lines,     // input and output piped (read_line, close_input), error the test's
+  captured,  // all three piped (finish)
 };
 
 class ChildProcess {
