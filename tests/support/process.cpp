@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,29 @@ void close_fd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
+
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE
+// instead of killing the test with SIGPIPE: a child may end without reading
+// all its input.
+class BrokenPipeAsError {
+ public:
+  BrokenPipeAsError() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~BrokenPipeAsError() {
+    sigset_t pending;
+    int signal_number = 0;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) sigwait(&pipe_, &signal_number);
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  BrokenPipeAsError(const BrokenPipeAsError&) = delete;
+  BrokenPipeAsError& operator=(const BrokenPipeAsError&) = delete;
+
+ private:
+  sigset_t pipe_, old_;
+};
 
 }  // namespace
 
@@ -133,9 +157,13 @@ int ChildProcess::wait(int timeout_ms) {
 
 RunResult ChildProcess::finish(const std::string& input) {
   if (pid_ <= 0 || error_ < 0) throw std::logic_error("finish needs a child started with Streams::captured");
-  // Feed the input, then read both outputs until the child closes them.
+  // Feed the input while reading both outputs until the child closes them;
+  // the input never blocks, so a child that writes before it reads all its
+  // input goes on.
   std::size_t fed = 0;
   if (input.empty()) close_input();
+  else fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
+  BrokenPipeAsError broken_pipe;
   RunResult result;
   pollfd fds[3] = {{output_, POLLIN, 0}, {error_, POLLIN, 0}, {input_, POLLOUT, 0}};
   std::string* texts[2] = {&result.out, &result.err};
@@ -150,11 +178,10 @@ RunResult ChildProcess::finish(const std::string& input) {
       }
     }
     if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      // A child that stopped reading gets no more: writing would raise
-      // SIGPIPE in the test.
-      ssize_t n = fds[2].revents & POLLERR ? -1 : write(fds[2].fd, input.data() + fed, input.size() - fed);
+      ssize_t n = write(fds[2].fd, input.data() + fed, input.size() - fed);
       if (n > 0) fed += static_cast<std::size_t>(n);
-      if (n <= 0 || fed == input.size()) {
+      const bool again = n < 0 && (errno == EAGAIN || errno == EINTR);
+      if ((n <= 0 && !again) || fed == input.size()) {
         close_input();
         fds[2].fd = -1;
       }
