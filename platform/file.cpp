@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,30 @@ Status system_failure() { return Status::failure(errno); }
 
 // A seam failure stands for a file that cannot be reached.
 Status injected() { return Status::failure(EACCES); }
+
+// The directory part of a host path, without its closing "/" (or "." when
+// there is none), into `dir`.
+void directory_of(const HostPath& path, HostPath& dir) {
+  const char* slash = std::strrchr(path.text, '/');
+  if (slash == nullptr) {
+    std::memcpy(dir.text, ".", 2);
+  } else if (slash == path.text) {
+    std::memcpy(dir.text, "/", 2);
+  } else {
+    const std::size_t n = static_cast<std::size_t>(slash - path.text);
+    std::memcpy(dir.text, path.text, n);
+    dir.text[n] = '\0';
+  }
+}
+
+// Eight letters and digits no one can foresee.
+bool random_letters(char out[8]) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[8];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+  for (int i = 0; i < 8; ++i) out[i] = letters[bytes[i] % 36];
+  return true;
+}
 
 }  // namespace
 
@@ -65,6 +91,67 @@ Status File::create_new_private(const char* dos_path) {
   if (fd < 0) return system_failure();
   fd_ = fd;
   write_failure_ = Status();
+  return Status();
+}
+
+Status File::create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
+                                     std::size_t capacity) {
+  const std::size_t n = std::strlen(dos_target);
+  if (n + 11 > capacity) return Status::failure(ENAMETOOLONG);  // ".~", eight letters, NUL
+  std::memcpy(dos_path, dos_target, n);
+  std::memcpy(dos_path + n, ".~", 2);
+  dos_path[n + 10] = '\0';
+  const mode_t mode = permissions == Permissions::user_only ? 0600 : 0666;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (!random_letters(dos_path + n + 2)) return system_failure();
+    HostPath path;
+    if (Status s = to_host_path(dos_path, path); !s) return s;
+    if (fault::next_operation_fails()) return injected();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      fd_ = fd;
+      write_failure_ = Status();
+      return Status();
+    }
+    if (errno != EEXIST) return system_failure();
+  }
+  return Status::failure(EEXIST);
+}
+
+Status File::lock(Wait wait) {
+  if (fd_ < 0) return Status::failure(EBADF);
+  while (flock(fd_, LOCK_EX | (wait == Wait::no ? LOCK_NB : 0)) != 0) {
+    if (errno != EINTR) return system_failure();
+  }
+  return Status();
+}
+
+Result<bool> File::is_named(const char* dos_path) {
+  if (fd_ < 0) return Status::failure(EBADF);
+  HostPath path;
+  if (Status s = to_host_path(dos_path, path); !s) return s;
+  struct stat mine, named;
+  if (fstat(fd_, &mine) != 0) return system_failure();
+  if (stat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    return system_failure();
+  }
+  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+Status File::take_permissions_of(const char* dos_path) {
+  if (fd_ < 0) return Status::failure(EBADF);
+  HostPath path;
+  if (Status s = to_host_path(dos_path, path); !s) return s;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return system_failure();
+  // Owner and group first: changing them may clear the set-id bits that
+  // the mode then puts back. A user who may not give the file away keeps
+  // it, and the group too where it is not one of theirs.
+  if (fchown(fd_, st.st_uid, st.st_gid) != 0 && fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0 &&
+      errno != EPERM)
+    return system_failure();
+  if (fchmod(fd_, st.st_mode & 07777) != 0) return system_failure();
   return Status();
 }
 
@@ -213,6 +300,65 @@ Status replace_file(const char* from, const char* to) {
   if (fault::next_operation_fails()) return injected();
   if (::rename(a.c_str(), b.c_str()) != 0) return system_failure();
   return Status();
+}
+
+Status link_file(const char* existing, const char* new_name) {
+  HostPath a, b;
+  if (Status s = to_host_path(existing, a); !s) return s;
+  if (Status s = to_host_path(new_name, b); !s) return s;
+  if (fault::next_operation_fails()) return injected();
+  if (link(a.c_str(), b.c_str()) != 0) return system_failure();
+  return Status();
+}
+
+Status copy_contents(File& from, File& to) {
+  char buffer[16384];
+  for (;;) {
+    Result<std::size_t> got = from.read(buffer, sizeof buffer);
+    if (!got) return got.status();
+    if (got.value() == 0) return to.write_status();
+    if (Status s = to.write(buffer, got.value()); !s) return s;
+  }
+}
+
+Status flush_directory_of(const char* dos_path) {
+  HostPath path, dir;
+  if (Status s = to_host_path(dos_path, path); !s) return s;
+  directory_of(path, dir);
+  if (fault::next_operation_fails()) return injected();
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return system_failure();
+  Status result;
+  if (fsync(fd) != 0) result = system_failure();
+  ::close(fd);
+  return result;
+}
+
+Status follow_links(const char* dos_path, char* dos_target, std::size_t capacity) {
+  HostPath path;
+  if (Status s = to_host_path(dos_path, path); !s) return s;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) return Status::failure(ELOOP);
+    char target[host_path_capacity];
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) return system_failure();
+    target[n] = '\0';
+    if (target[0] == '/') {
+      std::memcpy(path.text, target, static_cast<std::size_t>(n) + 1);
+      continue;
+    }
+    // A relative link is read from the link's own directory.
+    HostPath dir;
+    directory_of(path, dir);
+    const std::size_t d = std::strlen(dir.text);
+    if (d + 1 + static_cast<std::size_t>(n) >= host_path_capacity) return Status::failure(ENAMETOOLONG);
+    std::memcpy(path.text, dir.text, d);
+    path.text[d] = '/';
+    std::memcpy(path.text + d + 1, target, static_cast<std::size_t>(n) + 1);
+  }
+  return to_dos_path(path.c_str(), dos_target, capacity);
 }
 
 }  // namespace platform

@@ -12,9 +12,14 @@ namespace platform {
 constexpr unsigned attribute_read_only = 0x01;
 constexpr unsigned attribute_directory = 0x10;
 
+// Who may read and write a file this layer creates: the user alone, or
+// whoever the user's umask lets (as any file the user creates).
+enum class Permissions { user_only, usual };
+
 class File {
  public:
   enum class Access { read, read_write };
+  enum class Wait { no, yes };
 
   File() = default;
   ~File();  // closes the file, if still open, dropping the result
@@ -32,7 +37,25 @@ class File {
   // link included).
   Status create_new_private(const char* dos_path);
 
+  // Creates a new file in the directory of `dos_target`, under the
+  // target's file name with ".~" and eight random letters, that no one can
+  // have created or foreseen (created exclusively, never through a link).
+  // Its DOS path goes to `dos_path` (`capacity` bytes).
+  Status create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
+                                 std::size_t capacity);
+
   bool is_open() const { return fd_ >= 0; }
+
+  // Takes an exclusive lock on the open file that the system drops when the
+  // file is closed or the process ends. Without waiting it fails with
+  // EWOULDBLOCK while another holds it.
+  Status lock(Wait wait);
+  // True when `dos_path` names this open file, and not another one that
+  // has taken its place (or nothing).
+  Result<bool> is_named(const char* dos_path);
+  // Gives the open file the permission bits of the file at `dos_path`, and
+  // its owner and group as far as this process may set them.
+  Status take_permissions_of(const char* dos_path);
 
   // Reads up to n bytes: the count read, 0 at the end of the file.
   Result<std::size_t> read(void* buffer, std::size_t n);
@@ -74,5 +97,17 @@ Status rename_file(const char* from, const char* to);
 // Puts a file in place under a name that may be taken, in one step: a reader
 // sees the old file or the new one, never neither.
 Status replace_file(const char* from, const char* to);
+// A second name for an existing file (a hard link); EEXIST when the name is
+// taken, EXDEV or EPERM where the file system has no such links.
+Status link_file(const char* existing, const char* new_name);
+// Copies the rest of `from` into `to` (both open), from where each stands.
+Status copy_contents(File& from, File& to);
+// Puts on the disk the directory entry of the file at `dos_path` (after a
+// rename, so that the new name survives a power cut).
+Status flush_directory_of(const char* dos_path);
+// The path that `dos_path` names once every symbolic link on its last part
+// is followed (the path itself when it is no link), into `dos_target`
+// (`capacity` bytes). ELOOP past 40 links.
+Status follow_links(const char* dos_path, char* dos_target, std::size_t capacity);
 
 }  // namespace platform

@@ -1,0 +1,207 @@
+// The file services that let runs share a directory with other runs and
+// other users: exclusive temporary files, locks, kept permissions, links.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/lock_file.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using platform::File;
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(TemporaryFile, IsNewUnforeseeableAndNeverALink) {
+  ScratchDir dir;
+  const std::string target = dir / "page.htm";
+  char first[256], second[256];
+  File a, b;
+  ASSERT_TRUE(a.create_temporary_beside(target.c_str(), platform::Permissions::user_only, first, sizeof first));
+  ASSERT_TRUE(b.create_temporary_beside(target.c_str(), platform::Permissions::usual, second, sizeof second));
+  EXPECT_NE(std::string(first), std::string(second));
+  EXPECT_EQ(std::string(first).substr(0, target.size() + 2), target + ".~");
+  EXPECT_EQ(std::strlen(first), target.size() + 10);
+  EXPECT_EQ(mode_of(first), 0600u);
+  EXPECT_EQ(mode_of(second), 0666u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  EXPECT_TRUE(a.close() && b.close());
+
+  // No room for the suffix: refused, not cut.
+  char small[16];
+  File c;
+  EXPECT_EQ(c.create_temporary_beside(target.c_str(), platform::Permissions::usual, small, sizeof small).reason(),
+            ENAMETOOLONG);
+}
+
+// A child that tries to lock `path` once this process writes a byte to
+// `go`: exits 0 when it got the lock, 1 when it was held (without waiting).
+// Forked before this process opens the file, so it shares no descriptor.
+pid_t start_locker(const std::string& path, File::Wait wait, int* go) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[1]);
+    char c;
+    if (read(fds[0], &c, 1) != 1) _exit(4);
+    File other;
+    if (!other.open(path.c_str(), File::Access::read)) _exit(2);
+    platform::Status taken = other.lock(wait);
+    _exit(taken ? 0 : taken.reason() == EWOULDBLOCK ? 1 : 3);
+  }
+  close(fds[0]);
+  *go = fds[1];
+  return child;
+}
+
+int end_of(pid_t child) {
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FileLock, AnotherHolderIsRefusedWithoutWaitingAndFreedByItsEnd) {
+  ScratchDir dir;
+  const std::string path = dir / "module.obj";
+  write_file(path, "x");
+  int go_refused = -1, go_waiting = -1;
+  pid_t refused = start_locker(path, File::Wait::no, &go_refused);
+  pid_t waiting = start_locker(path, File::Wait::yes, &go_waiting);
+  ASSERT_GT(refused, 0);
+  ASSERT_GT(waiting, 0);
+
+  File mine;
+  ASSERT_TRUE(mine.open(path.c_str(), File::Access::read_write));
+  ASSERT_TRUE(mine.lock(File::Wait::no));
+  // Another process cannot take it while this one holds it...
+  ASSERT_EQ(write(go_refused, "g", 1), 1);
+  EXPECT_EQ(end_of(refused), 1);
+  // ...and a waiting one gets it as soon as this one lets go.
+  ASSERT_EQ(write(go_waiting, "g", 1), 1);
+  usleep(100 * 1000);
+  int status = 0;
+  EXPECT_EQ(waitpid(waiting, &status, WNOHANG), 0);  // still waiting
+  EXPECT_TRUE(mine.close());
+  EXPECT_EQ(end_of(waiting), 0);
+  close(go_refused);
+  close(go_waiting);
+}
+
+TEST(FileLock, TellsWhenTheNameNoLongerNamesTheOpenFile) {
+  ScratchDir dir;
+  const std::string path = dir / "a";
+  write_file(path, "old");
+  File f;
+  ASSERT_TRUE(f.open(path.c_str(), File::Access::read));
+  EXPECT_TRUE(f.is_named(path.c_str()).value());
+  write_file(dir / "b", "new");
+  ASSERT_EQ(rename((dir / "b").c_str(), path.c_str()), 0);
+  platform::Result<bool> named = f.is_named(path.c_str());
+  EXPECT_TRUE(named.ok());
+  EXPECT_FALSE(named.value());
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  EXPECT_FALSE(f.is_named(path.c_str()).value());
+}
+
+TEST(LockFile, OneHolderAtATimeWhoseIdIsTold) {
+  ScratchDir dir;
+  const std::string path = dir / "run.lock";
+  {
+    platform::LockFile lock;
+    ASSERT_TRUE(lock.acquire(path.c_str()));
+    EXPECT_EQ(platform::LockFile::holder(path.c_str()), static_cast<long>(getpid()));
+    pid_t child = fork();
+    if (child == 0) {
+      platform::LockFile second;
+      platform::Status taken = second.acquire(path.c_str());
+      _exit(taken ? 0 : taken.reason() == EWOULDBLOCK ? 1 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+  }
+  // Released with the object, and by a holder that is killed.
+  pid_t holder = fork();
+  if (holder == 0) {
+    platform::LockFile lock;
+    if (!lock.acquire(path.c_str())) _exit(3);
+    pause();
+    _exit(0);
+  }
+  while (platform::LockFile::holder(path.c_str()) != holder) usleep(1000);
+  platform::LockFile lock;
+  EXPECT_EQ(lock.acquire(path.c_str()).reason(), EWOULDBLOCK);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(lock.acquire(path.c_str()));
+}
+
+TEST(LockFile, IsNeverTakenThroughALink) {
+  ScratchDir dir;
+  write_file(dir / "victim", "keep");
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "run.lock").c_str()), 0);
+  platform::LockFile lock;
+  EXPECT_EQ(lock.acquire((dir / "run.lock").c_str()).reason(), ELOOP);
+  EXPECT_EQ(read_file(dir / "victim"), "keep");
+}
+
+TEST(FilePermissions, AreTakenFromAnotherFile) {
+  ScratchDir dir;
+  write_file(dir / "settings", "secret");
+  ASSERT_EQ(chmod((dir / "settings").c_str(), 0640), 0);
+  char temporary[256];
+  File f;
+  ASSERT_TRUE(f.create_temporary_beside((dir / "settings").c_str(), platform::Permissions::usual, temporary,
+                                        sizeof temporary));
+  EXPECT_TRUE(f.take_permissions_of((dir / "settings").c_str()));
+  EXPECT_TRUE(f.close());
+  EXPECT_EQ(mode_of(temporary), 0640u);
+}
+
+TEST(FileLinks, SecondNameCopyAndFollowedLinks) {
+  ScratchDir dir;
+  write_file(dir / "a", std::string(40000, 'a'));
+  EXPECT_TRUE(platform::link_file((dir / "a").c_str(), (dir / "b").c_str()));
+  EXPECT_EQ(platform::link_file((dir / "a").c_str(), (dir / "b").c_str()).reason(), EEXIST);
+  EXPECT_EQ(read_file(dir / "b"), std::string(40000, 'a'));
+
+  File from, to;
+  ASSERT_TRUE(from.open((dir / "a").c_str(), File::Access::read));
+  ASSERT_TRUE(to.create((dir / "c").c_str()));
+  EXPECT_TRUE(platform::copy_contents(from, to));
+  EXPECT_TRUE(to.close());
+  EXPECT_EQ(read_file(dir / "c"), std::string(40000, 'a'));
+
+  // A chain of links, one relative and one absolute, ends at the file.
+  ASSERT_EQ(mkdir((dir / "conf").c_str(), 0700), 0);
+  write_file(dir / "conf/real.INI", "");
+  ASSERT_EQ(symlink("conf/real.INI", (dir / "mid").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "mid").c_str(), (dir / "top.INI").c_str()), 0);
+  char target[512];
+  ASSERT_TRUE(platform::follow_links((dir / "top.INI").c_str(), target, sizeof target));
+  std::string expected = dir / "conf/real.INI";
+  for (char& ch : expected) ch = ch == '/' ? '\\' : ch;
+  EXPECT_EQ(std::string(target), expected);
+  ASSERT_TRUE(platform::follow_links((dir / "c").c_str(), target, sizeof target));
+  EXPECT_EQ(std::string(target).substr(std::string(target).size() - 2), "\\c");
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  EXPECT_EQ(platform::follow_links((dir / "loop").c_str(), target, sizeof target).reason(), ELOOP);
+}
+
+}  // namespace
