@@ -24,6 +24,21 @@ int fail(const httpget::Failure& failure) {
 
 int run(int argc, char** argv) {
   using namespace httpget;
+  // --help and --version, as the whole first argument, answer on standard
+  // output and do nothing else.
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    platform::console_printf(platform::Stream::out,
+                             "usage: %s @order-file\n"
+                             "       %s --help | --version\n"
+                             "Performs the one HTTP exchange that the order file describes.\n",
+                             program_name, program_name);
+    return exit_done;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    platform::console_printf(platform::Stream::out, "%s %s\n%s\n", program_name, program_version,
+                             curl_version());
+    return exit_done;
+  }
   if (argc != 2 || argv[1][0] != '@' || argv[1][1] == '\0')
     return fail({exit_bad_order, std::string("usage: ") + program_name + " @order-file"});
   Settings settings;

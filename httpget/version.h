@@ -1,4 +1,5 @@
-// The name and version httpget.exe gives itself in its User-Agent.
+// The name and version httpget.exe gives itself in its User-Agent and for
+// --version.
 #pragma once
 
 namespace httpget {

@@ -1,10 +1,12 @@
 #include "objedit/extmend.h"
 
+#include <cstring>
 #include <new>
 
 #include "objedit/module_paths.h"
 #include "objedit/module_write.h"
 #include "objedit/object.h"
+#include "objedit/version.h"
 #include "platform/console.h"
 
 using platform::console_printf;
@@ -13,13 +15,16 @@ using platform::Stream;
 
 namespace {
 
-const char banner[] =
-    "EXTMEND - external symbol renamer for OMF object files, version 0.03\n"
-    "Lists and renames EXTDEF and PUBDEF names by regular expression.\n"
-    "\n";
+void printBanner() {
+  console_printf(Stream::out,
+                 "EXTMEND - external symbol renamer for OMF object files, version %s\n"
+                 "Lists and renames EXTDEF and PUBDEF names by regular expression.\n"
+                 "\n",
+                 extmendVersion);
+}
 
-const char usage[] =
-    "usage> extmend <object file name> [symbol] =[format] ...\n"
+const char usageLine[] = "usage> extmend <object file name> [symbol] =[format] ...\n";
+const char usageNotes[] =
     "\n"
     "    symbol ...... regular expression\n"
     "    format ...... [prefix][*][suffix]\n"
@@ -67,9 +72,23 @@ bool listings(ObjectFile& module, int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-  console_puts(Stream::out, banner);
+  // --help and --version, as the whole first argument, answer and do
+  // nothing else: no banner, nothing after them looked at.
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    console_puts(Stream::out, usageLine);
+    console_puts(Stream::out, "       extmend --help | --version\n");
+    console_puts(Stream::out, usageNotes);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    console_printf(Stream::out, "extmend %s\n", extmendVersion);
+    return 0;
+  }
+
+  printBanner();
   if (argc < 2) {
-    console_puts(Stream::out, usage);
+    console_puts(Stream::out, usageLine);
+    console_puts(Stream::out, usageNotes);
     return 0;
   }
   char objectPath[module_paths::capacity], backupPath[module_paths::capacity];

@@ -12,6 +12,7 @@
 #include "patrol/program.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
+#include "patrol/version.h"
 #include "platform/console.h"
 #include "platform/path.h"
 
@@ -22,15 +23,15 @@ using platform::Stream;
 const char settings_extension[] = ".INI";
 
 void print_banner() {
-  platform::console_printf(Stream::err, "Web 掲示板自動巡回ツール %s v0.7-S3\n", program_name);
+  platform::console_printf(Stream::err, "Web 掲示板自動巡回ツール %s v%s\n", program_name, program_version);
 }
 
-void print_usage() {
-  platform::console_printf(Stream::err, "[Usage] %s [/opt] [n] [n] [n]\n", program_name);
-  platform::console_puts(Stream::err, "(/opt)  /m  Menu select mode\n");
-  platform::console_puts(Stream::err, "        /d  not delete work file\n");
-  platform::console_puts(Stream::err, "        /?,/h  show this usage\n");
-  platform::console_puts(Stream::err, "n       BBS No.\n");
+void print_usage(Stream to = Stream::err) {
+  platform::console_printf(to, "[Usage] %s [/opt] [n] [n] [n]\n", program_name);
+  platform::console_puts(to, "(/opt)  /m  Menu select mode\n");
+  platform::console_puts(to, "        /d  not delete work file\n");
+  platform::console_puts(to, "        /?,/h  show this usage\n");
+  platform::console_puts(to, "n       BBS No.\n");
 }
 
 void free_board_list(char** board_list) {
@@ -59,6 +60,18 @@ int run(int argc, char** argv) {
   const char* last_backslash = sjis_find_last_char(own_path, '\\');
   program_name = last_backslash != nullptr ? last_backslash + 1 : own_path;
   const std::size_t dir_length = static_cast<std::size_t>(program_name - own_path);
+
+  // --help and --version, as the whole first argument, answer on standard
+  // output and do nothing else: no banner, nothing after them looked at.
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    print_usage(Stream::out);
+    platform::console_printf(Stream::out, "[Usage] %s --help | --version\n", program_name);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    platform::console_printf(Stream::out, "%s %s\n", program_name, program_version);
+    return 0;
+  }
 
   clear_message_colours();
   print_banner();

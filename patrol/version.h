@@ -1,0 +1,4 @@
+// The version webpatrol gives in its banner and for --version.
+#pragma once
+
+inline constexpr char program_version[] = "0.7-S3";
