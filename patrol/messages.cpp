@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/environment.h"
 
 char msg_colour_on[12];
 char msg_colour_off[12];
@@ -31,6 +32,10 @@ void print_wrapped(const char* before, const char* after, const char* format, va
 
 void set_message_colours(short msg_colour, short msg_attribute, short err_colour,
                          short err_attribute) {
+  // NO_COLOR, set and not empty, keeps every pair empty: the messages are
+  // then the same bytes without a single escape.
+  const char* no_colour = platform::get_environment("NO_COLOR");
+  if (no_colour != nullptr && no_colour[0] != '\0') return;
   set_pair(msg_colour_on, msg_colour_off, msg_colour, msg_attribute);
   set_pair(err_colour_on, err_colour_off, err_colour, err_attribute);
 }

@@ -13,7 +13,8 @@ extern char err_colour_on[12];
 extern char err_colour_off[12];
 
 // Builds the two pairs from the configured colour (1-8) and attribute (1-2)
-// numbers; a pair with any other value keeps what it holds.
+// numbers; a pair with any other value keeps what it holds, and so do both
+// while the environment sets NO_COLOR to a text that is not empty.
 void set_message_colours(short msg_colour, short msg_attribute, short err_colour,
                          short err_attribute);
 

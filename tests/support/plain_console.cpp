@@ -6,4 +6,7 @@
 
 namespace {
 [[maybe_unused]] const int plain_console = setenv("LC_ALL", "C", 1);
+// The colours as the configuration sets them, whatever the caller's
+// terminal asks for by NO_COLOR.
+[[maybe_unused]] const int configured_colours = unsetenv("NO_COLOR");
 }  // namespace
