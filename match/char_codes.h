@@ -30,34 +30,67 @@ inline std::uint16_t doubleByteCode(unsigned char lead, unsigned char trail) {
 // Bytes of the text character with this code.
 inline unsigned codeBytes(std::uint16_t code) { return code < 0x100 ? 1 : 2; }
 
-// The codes of a zero-terminated text, converted a few characters at a time as
-// the search reaches them, so that a match near the start of a line costs no
-// conversion of the rest. A lead byte directly before the terminator is
-// dropped: the text ends before it.
+// What TextCodes holds for the second byte of a double-byte character; no
+// character has this code (double-byte codes stay below 0x8100).
+inline constexpr std::uint16_t kSecondByte = 0xFFFF;
+
+// Characters between two character boundaries of a text.
+std::size_t countCharacters(const unsigned char* from, const unsigned char* to);
+
+// The codes of a zero-terminated text, indexed by byte offset: codes()[q] is
+// the code of the character that begins at byte q, and the second byte of a
+// double-byte character holds kSecondByte. The text is converted a few
+// characters at a time as the search reaches them, and the search may skip
+// ahead to any character boundary, leaving the bytes in between unconverted:
+// a match far into a text costs no conversion of what lies before it.
+//
+// Finding a boundary needs no conversion from the start either: a byte that
+// is not a lead byte ends a character (as a single-byte character or as a
+// second byte), so a boundary follows it, and the lead bytes between it and a
+// byte offset pair up from there.
 class TextCodes {
  public:
-  // codes has room for capacity entries; a text of capacity bytes or more does
-  // not fit (it has at most as many characters as bytes, and one entry holds
-  // the 0 that follows the converted characters).
-  TextCodes(const char* text, std::uint16_t* codes, std::size_t capacity);
+  // length is strlen(text); codes has room for length + 1 entries. A lead
+  // byte directly before the terminator is dropped: the text ends before it.
+  TextCodes(const char* text, std::size_t length, std::uint16_t* codes);
 
-  bool fits() const { return fits_; }
-  std::size_t byteLength() const { return byteLength_; }
+  const unsigned char* bytes() const { return bytes_; }
+  // Byte offset of the end of the text.
+  std::size_t end() const { return end_; }
 
-  // codes()[k] for k < ready() are the first characters; codes()[ready()] is 0.
+  // codes()[q] holds for boundaries q from the last skip up to ready();
+  // codes()[ready()] is 0.
   const std::uint16_t* codes() const { return codes_; }
   std::size_t ready() const { return ready_; }
 
   // Converts some more characters; false when none were left.
   bool more();
 
+  // Whether a character begins at byte offset at (at most end()). Offsets
+  // already converted are looked up; for a later one the bytes before it
+  // are read back to a boundary, and conversion skips ahead to that
+  // boundary. So at must not lie before a position the search will read
+  // again.
+  bool startsCharacter(std::size_t at);
+
+  // Goes on converting at the boundary at (not before ready()); the bytes
+  // in between stay unconverted.
+  void skipTo(std::size_t at) {
+    ready_ = at;
+    codes_[at] = 0;
+  }
+
+  // The boundary after the character at boundary at (before end()).
+  std::size_t after(std::size_t at) {
+    while (at >= ready_) more();
+    return at + codeBytes(codes_[at]);
+  }
+
  private:
-  const unsigned char* next_;
-  const unsigned char* end_;
+  const unsigned char* bytes_;
   std::uint16_t* codes_;
+  std::size_t end_;
   std::size_t ready_ = 0;
-  std::size_t byteLength_;
-  bool fits_;
 };
 
 }  // namespace match

@@ -4,7 +4,6 @@
 // through the offset words themselves.
 #include "match/compile.h"
 
-
 #include "match/char_codes.h"
 #include "match/limits.h"
 
@@ -59,11 +58,8 @@ class Compiler {
         capacity_(capacity < kNone ? capacity : kNone - 1) {}
 
   int run();
-  void describe(PatternFacts& facts) const;
 
  private:
-  void literalItem(std::uint16_t start, std::uint16_t code);
-  void endRun();
   bool endsHere(bool inBracket) const;
   bool skipBracketEnd();
   std::uint16_t takeChar();
@@ -92,43 +88,7 @@ class Compiler {
   bool full_ = false;
   Sequence open_[kMaxGroupDepth + 1];
   std::size_t depth_ = 0;
-  // Runs of single-byte literal items side by side at the top level.
-  std::uint16_t runStart_ = 0, runLength_ = 0, bestStart_ = 0, bestLength_ = 0;
-  std::uint16_t patternStart_ = 0;
-  bool topAlternation_ = false;
 };
-
-// A literal item just emitted at start: it extends the current top-level run
-// when it is a single-byte character right after it.
-void Compiler::literalItem(std::uint16_t start, std::uint16_t code) {
-  item(start);
-  if (depth_ != 0) return;
-  bool single = code != 0 && code < 0x100 && !platform::is_sjis_lead(static_cast<unsigned char>(code));
-  if (single && runLength_ != 0 && runStart_ + runLength_ == start) {
-    ++runLength_;
-    return;
-  }
-  endRun();
-  if (single) {
-    runStart_ = start;
-    runLength_ = 1;
-  }
-}
-
-void Compiler::endRun() {
-  if (runLength_ > bestLength_) {
-    bestStart_ = runStart_;
-    bestLength_ = runLength_;
-  }
-  runLength_ = 0;
-}
-
-void Compiler::describe(PatternFacts& facts) const {
-  std::size_t length = topAlternation_ ? 0 : bestLength_;
-  facts.run = words_ + bestStart_;
-  facts.runLength = length;
-  facts.runAtStart = length != 0 && bestStart_ == patternStart_;
-}
 
 // The end of the pattern; inside brackets a lead byte right before the
 // terminator counts as the end too.
@@ -248,10 +208,6 @@ void Compiler::item(std::uint16_t start) {
 
 void Compiler::repeat(std::uint16_t op) {
   std::uint16_t start = top().lastItem;
-  if (depth_ == 0) {
-    if (runLength_ != 0 && runStart_ + runLength_ - 1 == start) --runLength_;  // its last character repeats
-    endRun();
-  }
   auto length = static_cast<std::uint16_t>(count_ - start);
   insertTwo(start, op, static_cast<std::uint16_t>(length + 3));
   emit(op);
@@ -262,7 +218,6 @@ void Compiler::repeat(std::uint16_t op) {
 // sequence is the right side. Its end offset is filled in when the sequence
 // ends; until then it holds the position of the previous pending one.
 void Compiler::alternate() {
-  if (depth_ == 0) topAlternation_ = true;
   Sequence& seq = top();
   auto length = static_cast<std::uint16_t>(count_ - seq.altStart);
   insertTwo(seq.altStart, word::alternative, static_cast<std::uint16_t>(length + 3));
@@ -357,8 +312,7 @@ int Compiler::run() {
     emit(word::startAnchor);
     pos_ = 1;
   }
-  patternStart_ = static_cast<std::uint16_t>(count_);
-  open_[0] = {0, patternStart_, kNone, kNone, false};
+  open_[0] = {0, static_cast<std::uint16_t>(count_), kNone, kNone, false};
   for (;;) {
     if (full_) return -1;
     {
@@ -382,17 +336,9 @@ int Compiler::run() {
         ++count;
       }
       if (count != count_) {
-        auto first = static_cast<std::uint16_t>(count_);
         count_ = count;
         pos_ = pos;
         item(static_cast<std::uint16_t>(count - 1));
-        if (depth_ == 0) {
-          if (runLength_ == 0 || runStart_ + runLength_ != first) {
-            endRun();
-            runStart_ = first;
-          }
-          runLength_ = static_cast<std::uint16_t>(count - runStart_);
-        }
         continue;
       }
     }
@@ -400,9 +346,8 @@ int Compiler::run() {
     if (b == 0) break;
     auto start = static_cast<std::uint16_t>(count_);
     if (platform::is_sjis_lead(b)) {
-      std::uint16_t code = takeChar();
-      emitCode(code);
-      literalItem(start, code);
+      emitCode(takeChar());
+      item(start);
       continue;
     }
     ++pos_;
@@ -439,19 +384,18 @@ int Compiler::run() {
         std::uint16_t code;
         if (readEscape(false, code)) {
           emitCode(code);
-          literalItem(start, code);
+          item(start);
         }
         break;
       }
       default:
         emitCode(b);
-        literalItem(start, b);
+        item(start);
         break;
     }
   }
 done:
   while (depth_ > 0) closeGroup();
-  endRun();
   finishAlternatives(open_[0]);
   emit(word::end);
   return full_ ? -1 : static_cast<int>(count_);
@@ -460,11 +404,8 @@ done:
 }  // namespace
 
 int compilePattern(const char* pattern, PatternDialect dialect, std::uint16_t* words,
-                   std::size_t capacity, PatternFacts* facts) {
-  Compiler compiler(pattern, dialect, words, capacity);
-  int count = compiler.run();
-  if (count >= 0 && facts) compiler.describe(*facts);
-  return count;
+                   std::size_t capacity) {
+  return Compiler(pattern, dialect, words, capacity).run();
 }
 
 }  // namespace match

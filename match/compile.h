@@ -44,16 +44,10 @@ inline constexpr std::uint16_t caret = 0x005E;    // first member of a negated s
 
 inline bool isLiteralWord(std::uint16_t w) { return (w & 0x80FFu) != 0; }
 
-// What the compiler learns on the way that lets a search skip texts: the
-// longest run of single-byte characters that every match holds one after
-// another (literal items side by side in the pattern's top-level sequence,
-// none of them repeated, with no top-level alternation), and whether every
-// match begins with it.
-struct PatternFacts {
-  const std::uint16_t* run = nullptr;  // the run's literal words, all below 0x100
-  std::size_t runLength = 0;
-  bool runAtStart = false;
-};
+// The word that the offset after the operator word i leads to.
+inline std::size_t offsetTarget(const std::uint16_t* words, std::size_t i) {
+  return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i + 1) + static_cast<std::int16_t>(words[i + 1]));
+}
 
 // Compiles the zero-terminated pattern in the given dialect into at most
 // capacity words. Gives the number of words, the terminating 0x0000 included,
@@ -67,6 +61,6 @@ struct PatternFacts {
 // of the pattern, counts 0: \x4 is 0x40, \xG1 is 0x01. A double-byte character
 // in a digit place is taken whole, as one such place.
 int compilePattern(const char* pattern, PatternDialect dialect, std::uint16_t* words,
-                   std::size_t capacity, PatternFacts* facts = nullptr);
+                   std::size_t capacity);
 
 }  // namespace match

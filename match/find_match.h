@@ -1,4 +1,5 @@
-// matchPattern with the reason for a result of 0 told apart.
+// matchPattern with the reason for a result of 0 told apart, and with the
+// search chosen.
 #pragma once
 #include "match/pattern_match.h"
 
@@ -9,15 +10,21 @@ enum class MatchOutcome {
   notFound,
   patternRefused,  // more compiled words than kMaxPatternWords, or groups nested too deep
   textTooLong,     // more than kMaxTextBytes bytes
-  gaveUp,          // the search passed kMaxSteps, kMaxChoices or kMaxTrail
+  gaveUp,          // the search passed its bounds (see limits.h)
+};
+
+// Which search decides. Every one gives the same result wherever it
+// finishes; all but automatic are there to check that.
+enum class SearchEngine {
+  automatic,    // the remembering search, handing over to the lockstep search where that is quicker
+  remembering,  // the remembering search alone, up to kMaxSteps and kMaxChoices
+  lockstep,     // the lockstep search alone
+  plain,        // the plain reading of the compiled words, without any shortcut
 };
 
 // The search of matchPattern; *span is written on every call and has a meaning
-// only when the outcome is found. With shortcuts off, no text is skipped for
-// lacking a character every match needs and every repetition is iterated word
-// by word; only the work spent (and so where the work bound stops a search)
-// differs.
-MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern,
-                       PatternDialect dialect, bool shortcuts = true);
+// only when the outcome is found.
+MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern, PatternDialect dialect,
+                       SearchEngine engine = SearchEngine::automatic);
 
 }  // namespace match

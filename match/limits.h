@@ -1,10 +1,16 @@
-// Fixed bounds of one matchPattern call.
+// Fixed bounds of one search.
 //
 // The matcher takes no heap memory: the compiled pattern, the text codes and
-// the backtracking state are arrays on the stack of the call, so every one of
-// them has a fixed size here. A pattern or a text that does not fit, and a
-// search that passes its work bound, give the result 0 ("no match"), which is
-// what both programs take every non-positive result for.
+// the search state are arrays on the stack of the call (or in a
+// CompiledPattern the caller keeps), so every one of them has a fixed size
+// here. A pattern or a text that does not fit gives the result 0 ("no
+// match"), which is what both programs take every non-positive result for.
+//
+// Within these bounds every pattern of up to kMaxSlottedWords compiled words
+// whose search states fit kMaxSlots is decided, found or not found, on every
+// text: that covers every pattern of 256 words or fewer. The search gives up
+// (its result 0 again) only for longer patterns that also nest repetitions
+// of empty-matching operands hundreds deep, and only past kMaxSteps.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,20 +32,37 @@ inline constexpr std::size_t kMaxGroupDepth = 256;
 // piece of an index line); longer texts are refused, not cut.
 inline constexpr std::size_t kMaxTextBytes = 1024;
 
-// Backtracking is an explicit stack of choice points, plus a trail of the
-// iteration starts changed since each choice point. Every repetition
+// The searches that remember: a state of the search (a choice word, a text
+// position and how many iterations around it are still fresh, see
+// SlotLayout) is numbered once per pattern of up to kMaxSlottedWords words,
+// in at most kMaxSlots slots; patterns of 256 words need at most 128 choice
+// words times 64 fresh counts, 8192 slots.
+inline constexpr std::size_t kMaxSlottedWords = 1024;
+inline constexpr std::size_t kMaxSlots = 8192;
+
+// The remembering search marks each state it has tried in a bit set of
+// kMemoBits bits, slots times text positions (one per byte and one for the
+// end): 256 slots on the longest text, 1024 on a 255-byte one. A search
+// whose states do not fit runs without marks until it hands over.
+inline constexpr std::size_t kMemoBits = std::size_t{1} << 18;
+
+// Backtracking is an explicit stack of choice points. Every repetition
 // iteration and every alternation or optional item on the way to the current
 // position takes an entry, so a few entries per text character cover any
-// ordinary pattern; an attempt that needs more gives up.
+// ordinary pattern; a deeper search hands over to the lockstep search, whose
+// memory does not grow with the text.
 inline constexpr std::size_t kMaxChoices = 4096;
+
+// The plain search (the reading of the compiled words that the others are
+// checked against) keeps the iteration starts of its repetitions, and the
+// trail of those it changed since each choice point.
 inline constexpr std::size_t kMaxTrail = 4096;
 
 // Interpreter steps (one compiled word executed, a failure included) for the
-// whole call, all start positions together; a character taken by a greedy
-// run such as [^"]* counts as one step. Ordinary patterns need a few thousand
-// steps on a 255-byte text, a cubic one such as .*a.*b on 255 a's some
-// millions. Nested repetitions such as (a*)*b are exponential and are stopped
-// here, after some tens of milliseconds.
+// whole call, all start positions together: the bound of the plain search,
+// and of the remembering search on the patterns the lockstep search cannot
+// take. Nested repetitions such as (a*)*b are exponential without marks and
+// are stopped here, after some tens of milliseconds.
 // Fuzz builds, whose instrumented code runs some forty times slower, set a
 // smaller bound through MATCH_MAX_STEPS so that giving up stays quick there.
 #ifdef MATCH_MAX_STEPS

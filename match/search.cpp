@@ -1,13 +1,15 @@
-// Choice points live on an explicit stack inside the call instead of the
-// machine stack, so a deep backtrack can never overflow it; each one records
-// where to go on and how much of the trail of iteration starts to undo.
-#include "match/search.h"
+// The remembering search. Choice points live on an explicit stack inside the
+// call instead of the machine stack, so a deep backtrack can never overflow
+// it. Positions are byte offsets into TextCodes; the state of an attempt is
+// the word, the position and the fresh count (see SlotLayout), and a choice
+// point keeps all three.
+#include <algorithm>
 
-#include <cstring>
-#include <utility>
-
+#include "match/bracket.h"
 #include "match/compile.h"
 #include "match/limits.h"
+#include "match/search.h"
+#include "match/start_scan.h"
 
 namespace match {
 namespace {
@@ -20,36 +22,9 @@ constexpr std::uint16_t kNoFloor = 0xFFFF;
 struct Choice {
   std::uint16_t word;
   std::uint16_t position;
-  std::uint16_t trailHeight;
+  std::uint16_t fresh;  // with a floor: the fresh count at the floor
   std::uint16_t floor;
 };
-
-struct TrailEntry {
-  std::uint16_t construct;
-  std::uint16_t oldStart;
-};
-
-// Whether the code passes the members (ended by 0x0000) of a bracket
-// expression.
-inline bool holds(const std::uint16_t* members, std::uint16_t code) {
-  bool negated = *members == word::caret;
-  if (negated) ++members;
-  for (std::uint16_t w; (w = *members) != word::end;) {
-    if (w == word::range) {
-      std::uint16_t low = members[1], high = members[2];
-      if (low > high) std::swap(low, high);
-      if (code >= low && code <= high) return !negated;
-      members += 3;
-    } else if (w == word::escaped) {
-      if (code == members[1]) return !negated;
-      members += 2;
-    } else {
-      if (code == w) return !negated;
-      ++members;
-    }
-  }
-  return negated;
-}
 
 // Whether the operand words (length words, up to its loop end) match exactly
 // one character and set no choice: a literal, ".", an escaped code or a
@@ -62,29 +37,70 @@ inline bool isOneCharacter(const std::uint16_t* operand, int length) {
   return false;
 }
 
-class Interpreter {
+class Remembering {
  public:
-  Interpreter(const std::uint16_t* words, std::size_t wordCount, TextCodes& text, bool shortcuts)
-      : words_(words), text_(text), codes_(text.codes()), shortcuts_(shortcuts) {
-    // Each construct's iteration start is set before it is read on every path;
-    // clearing keeps the trail from copying indeterminate values.
-    std::memset(iterationStart_, 0, wordCount * sizeof iterationStart_[0]);
+  Remembering(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts, TextCodes& text,
+              LazySlots& slots, bool handOver)
+      : words_(words), facts_(facts), text_(text), codes_(text.codes()), slots_(slots) {
+    const std::size_t positions = text.end() + 1;
+    std::uint32_t budget = kMaxSteps;
+    if (handOver) {
+      // The lockstep search takes a few steps per word at each position; a
+      // backtracking search that has done twice that has met a pattern it
+      // is slow on.
+      std::size_t lockstep = 2 * positions * (wordCount + 8);
+      budget = static_cast<std::uint32_t>(std::clamp<std::size_t>(lockstep, 4096, kMaxSteps));
+      reserve_ = kMaxSteps - budget;
+    }
+    stepsLeft_ = budget;
+    // An ordinary search spends a few steps per word and position it looks at.
+    std::size_t ordinary = 4 * (wordCount + positions) + 256;
+    rememberAt_ = budget > ordinary ? static_cast<std::uint32_t>(budget - ordinary) : 0;
   }
 
-  SearchOutcome attempt(std::uint16_t word, std::uint16_t position, std::uint16_t& end);
+  SearchResult run() {
+    StartScan starts(words_, facts_, text_);
+    for (std::size_t start = starts.next(0); start != StartScan::kNone;) {
+      if (text_.ready() < start) text_.skipTo(start);
+      std::size_t end = 0;
+      MatchOutcome outcome = attempt(start, end);
+      if (outcome == MatchOutcome::found) return {outcome, start, end};
+      if (outcome == MatchOutcome::gaveUp) return {outcome, start, 0};
+      start = start < text_.end() ? starts.next(text_.after(start)) : StartScan::kNone;
+    }
+    return {MatchOutcome::notFound, 0, 0};
+  }
 
  private:
-  // True when the text has a character at position p (converting it if need be).
-  bool hasChar(std::size_t p) {
-    while (p >= text_.ready())
-      if (!text_.more()) return false;
+  MatchOutcome attempt(std::size_t start, std::size_t& end);
+
+  // Marks are kept once the search has spent more steps than an ordinary
+  // one, for the patterns whose slots, times the positions, fit the bit set.
+  void startRemembering() {
+    triedRemembering_ = true;
+    layout_ = slots_.get();
+    if (layout_ == nullptr) return;
+    positions_ = text_.end() + 1;
+    std::size_t bits = layout_->slotCount * positions_;
+    if (bits > kMemoBits) return;
+    std::fill(memo_, memo_ + (bits + 63) / 64, 0);
+    remembering_ = true;
+  }
+
+  // More steps once the budget is spent: none when the lockstep search
+  // takes the pattern over, else the rest up to kMaxSteps.
+  bool refill(std::uint32_t& stepsLeft) {
+    if (reserve_ == 0 || slots_.get() != nullptr) return false;
+    stepsLeft = reserve_;
+    reserve_ = 0;
     return true;
   }
 
   // The end of the longest run of characters from p that the one-character
   // operand passes.
   std::size_t takeRun(const std::uint16_t* operand, std::size_t p) {
-    std::uint16_t w = operand[0];
+    const std::uint16_t w = operand[0];
+    const std::uint16_t* const codes = codes_;
     for (;;) {
       const std::size_t ready = text_.ready();
       if (w == word::any) {
@@ -92,55 +108,73 @@ class Interpreter {
       } else if (w == word::bracket) {
         const std::uint16_t* members = operand + 2;
         if (members[0] == word::caret && isLiteralWord(members[1]) && members[2] == word::end) {
-          while (p < ready && codes_[p] != members[1]) ++p;  // [^c], as in [^"]*
+          for (const std::uint16_t c = members[1]; p < ready && codes[p] != c;) p += codeBytes(codes[p]);  // [^c]
         } else {
-          while (p < ready && holds(members, codes_[p])) ++p;
+          while (p < ready && bracketHolds(members, codes[p])) p += codeBytes(codes[p]);
         }
       } else {
-        std::uint16_t code = w == word::escaped ? operand[1] : w;
-        while (p < ready && codes_[p] == code) ++p;
+        const std::uint16_t code = w == word::escaped ? operand[1] : w;
+        while (p < ready && codes[p] == code) p += codeBytes(code);
       }
       if (p < ready || !text_.more()) return p;
     }
   }
 
   const std::uint16_t* words_;
+  const PatternFacts& facts_;
   TextCodes& text_;
   const std::uint16_t* codes_;
-  bool shortcuts_;
-  std::uint32_t stepsLeft_ = kMaxSteps;
-  std::uint16_t iterationStart_[kMaxPatternWords];
+  LazySlots& slots_;
+  std::uint32_t stepsLeft_;
+  std::uint32_t reserve_ = 0;
+  std::uint32_t rememberAt_;
+  bool triedRemembering_ = false;
+  bool remembering_ = false;
+  const SlotLayout* layout_ = nullptr;
+  std::size_t positions_ = 0;
+  std::uint64_t memo_[kMemoBits / 64];
   Choice choices_[kMaxChoices];
-  TrailEntry trail_[kMaxTrail];
 };
 
-SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16_t& end) {
+MatchOutcome Remembering::attempt(std::size_t start, std::size_t& end) {
   // The hot state lives in locals; the step budget goes back on every return.
   const std::uint16_t* const words = words_;
   const std::uint16_t* const codes = codes_;
-  std::uint32_t stepsLeft = stepsLeft_;
+  const std::size_t textEnd = text_.end();
+  std::size_t i = facts_.first;
+  std::size_t p = start;
+  unsigned fresh = 0;
   std::size_t choiceCount = 0;
-  std::size_t trailCount = 0;
-  auto push = [&](std::size_t word, std::uint16_t position) {
+  std::uint32_t stepsLeft = stepsLeft_;
+  MatchOutcome outcome;
+
+  auto convert = [&](std::size_t q) {  // q before the end
+    while (q >= text_.ready()) text_.more();
+  };
+  auto push = [&](std::size_t word, std::size_t position, unsigned freshThere, std::uint16_t floor = kNoFloor) {
     if (choiceCount == kMaxChoices) return false;
-    choices_[choiceCount++] = {static_cast<std::uint16_t>(word), position,
-                               static_cast<std::uint16_t>(trailCount), kNoFloor};
+    choices_[choiceCount++] = {static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(position),
+                               static_cast<std::uint16_t>(freshThere), floor};
     return true;
   };
-  auto setStart = [&](std::size_t construct, std::uint16_t position) {
-    if (choiceCount != 0) {  // with no choice point left nothing will be undone
-      if (trailCount == kMaxTrail) return false;
-      trail_[trailCount++] = {static_cast<std::uint16_t>(construct), iterationStart_[construct]};
+  // Whether the state was tried before; marks it tried.
+  auto seen = [&](std::size_t word) {
+    if (!remembering_) {
+      if (triedRemembering_ || stepsLeft > rememberAt_) return false;
+      startRemembering();
+      if (!remembering_) return false;
     }
-    iterationStart_[construct] = position;
-    return true;
+    std::size_t bit = layout_->slot(word, fresh) * positions_ + p;
+    std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    if (memo_[bit >> 6] & mask) return true;
+    memo_[bit >> 6] |= mask;
+    return false;
   };
   auto offsetAt = [&](std::size_t k) { return static_cast<std::int16_t>(words[k + 1]); };
-  SearchOutcome outcome;
 
   for (;;) {
-    if (stepsLeft == 0) {
-      outcome = SearchOutcome::gaveUp;
+    if (stepsLeft == 0 && !refill(stepsLeft)) {
+      outcome = MatchOutcome::gaveUp;
       break;
     }
     --stepsLeft;
@@ -149,7 +183,8 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
       // The code after the converted ones is 0, which no literal word equals.
       if (codes[p] == w) {
         ++i;
-        ++p;
+        p += codeBytes(w);
+        fresh = 0;
         continue;
       }
       if (p == text_.ready() && text_.more()) continue;
@@ -158,81 +193,119 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
     switch (w) {
       case word::end:
         end = p;
-        outcome = SearchOutcome::found;
+        outcome = MatchOutcome::found;
         stepsLeft_ = stepsLeft;
         return outcome;
       case word::escaped:
-        if (!hasChar(p) || codes[p] != words[i + 1]) goto fail;
+        if (p == textEnd) goto fail;
+        convert(p);
+        if (codes[p] != words[i + 1]) goto fail;
         i += 2;
-        ++p;
+        p += codeBytes(codes[p]);
+        fresh = 0;
         continue;
       case word::any:
-        if (!hasChar(p)) goto fail;
+        if (p == textEnd) goto fail;
+        convert(p);
         ++i;
-        ++p;
+        p += codeBytes(codes[p]);
+        fresh = 0;
         continue;
       case word::dollar:
         if (words[i + 1] == word::end) {
-          if (hasChar(p)) goto fail;
-        } else if (!hasChar(p) || codes[p] != 0x0024) {
-          goto fail;
+          if (p != textEnd) goto fail;
         } else {
+          if (p == textEnd) goto fail;
+          convert(p);
+          if (codes[p] != 0x0024) goto fail;
           ++p;
+          fresh = 0;
         }
         ++i;
         continue;
       case word::bracket:
-        if (!hasChar(p) || !holds(words + i + 2, codes[p])) goto fail;
-        i = static_cast<std::uint16_t>(i + 1 + offsetAt(i));
-        ++p;
+        if (p == textEnd) goto fail;
+        convert(p);
+        if (!bracketHolds(words + i + 2, codes[p])) goto fail;
+        i = offsetTarget(words, i);
+        p += codeBytes(codes[p]);
+        fresh = 0;
         continue;
-      case word::alternative:
-        if (!push(i + 1 + offsetAt(i), p)) goto gaveUp;
+      case word::alternative: {
+        // A left side that begins with a character the text does not hold
+        // here fails at once: straight on to the right side.
+        const std::size_t right = offsetTarget(words, i);
+        const std::uint16_t left = words[i + 2];
+        if (isLiteralWord(left)) {
+          if (p != textEnd) convert(p);
+          if (p == textEnd || codes[p] != left) {
+            i = right;
+            continue;
+          }
+        }
+        if (seen(i)) goto fail;
+        if (!push(right, p, fresh)) goto gaveUp;
         i += 2;
         continue;
+      }
       case word::alternativeEnd:
-        i = static_cast<std::uint16_t>(i + 1 + offsetAt(i));
+        i = offsetTarget(words, i);
         continue;
       case word::star:
       case word::plus:
       case word::optional: {
-        std::int16_t offset = offsetAt(i);
-        if (offset > 0 && w != word::optional && shortcuts_ && isOneCharacter(words + i + 2, offset - 3)) {
+        const std::int16_t offset = offsetAt(i);
+        if (offset < 0) {
+          if (w == word::optional) {
+            i += 2;
+            continue;
+          }
+          // Loop end: an iteration that took nothing leaves the loop;
+          // otherwise try a further one, and leaving it after that.
+          if (seen(i)) goto fail;
+          if (fresh != 0) {
+            --fresh;
+            i += 2;
+            continue;
+          }
+          if (!push(i + 2, p, 0)) goto gaveUp;
+          i = offsetTarget(words, i);
+          fresh = 1;
+          continue;
+        }
+        const std::size_t after = offsetTarget(words, i);
+        const std::uint16_t* operand = words + i + 2;
+        if (seen(i)) goto fail;
+        if (w != word::optional && isOneCharacter(operand, offset - 3)) {
           // X* or X+ where X matches exactly one character: take every
           // character X passes at once, then give them back one at a time,
           // which is what iterating, and backtracking the iterations, does.
-          std::uint16_t floor = w == word::plus ? static_cast<std::uint16_t>(p + 1) : p;
-          std::size_t q = takeRun(words + i + 2, p);
-          auto taken = static_cast<std::uint32_t>(q - p);
-          if (taken >= stepsLeft) goto gaveUp;
+          const std::size_t q = takeRun(operand, p);
+          const auto taken = static_cast<std::uint32_t>(q - p);
+          if (taken >= stepsLeft && !(refill(stepsLeft) && taken < stepsLeft)) goto gaveUp;
           stepsLeft -= taken;
-          if (q < floor) goto fail;
-          if (q > floor) {
-            if (!push(i + 1 + offset, static_cast<std::uint16_t>(q))) goto gaveUp;
-            choices_[choiceCount - 1].floor = floor;
+          std::size_t floor = p;
+          if (w == word::plus) {
+            if (q == p) goto fail;
+            floor = p + codeBytes(codes[p]);
           }
-          i = static_cast<std::uint16_t>(i + 1 + offset);
-          p = static_cast<std::uint16_t>(q);
+          if (q > floor && !push(after, q, w == word::star ? fresh : 0, static_cast<std::uint16_t>(floor)))
+            goto gaveUp;
+          if (q != p) fresh = 0;
+          i = after;
+          p = q;
           continue;
         }
-        if (offset > 0) {  // entry of the construct
-          if (w != word::optional && !setStart(i, p)) goto gaveUp;
-          if (w != word::plus && !push(i + 1 + offset, p)) goto gaveUp;
-          i += 2;
-          continue;
+        if (w == word::optional && isLiteralWord(operand[0])) {
+          if (p != textEnd) convert(p);
+          if (p == textEnd || codes[p] != operand[0]) {
+            i = after;
+            continue;
+          }
         }
-        if (w == word::optional) {
-          i += 2;
-          continue;
-        }
-        // Loop end: an iteration that consumed nothing leaves the loop.
-        std::size_t construct = i + offset - 1;
-        if (p == iterationStart_[construct]) {
-          i += 2;
-          continue;
-        }
-        if (!push(i + 2, p) || !setStart(construct, p)) goto gaveUp;
-        i = static_cast<std::uint16_t>(i + 1 + offset);
+        if (w != word::plus && !push(after, p, fresh)) goto gaveUp;
+        if (w != word::optional) ++fresh;
+        i += 2;
         continue;
       }
       default:
@@ -240,34 +313,38 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
     }
   fail:
     if (choiceCount == 0) {
-      outcome = SearchOutcome::notFound;
+      outcome = MatchOutcome::notFound;
       break;
     }
     {
       Choice& back = choices_[choiceCount - 1];
-      while (trailCount > back.trailHeight) {
-        const TrailEntry& undo = trail_[--trailCount];
-        iterationStart_[undo.construct] = undo.oldStart;
-      }
       i = back.word;
       if (back.floor == kNoFloor) {
         p = back.position;
+        fresh = back.fresh;
         --choiceCount;
       } else {
         // One character fewer for the run; when what follows it is a literal,
         // straight on to the next position where that character stands, as
         // every position in between would fail on it at once.
-        std::uint16_t next = words[i];
-        p = back.position - 1;
-        if (isLiteralWord(next))
-          while (p > back.floor && codes[p] != next) --p;
-        back.position = p;
+        auto previous = [&](std::size_t q) { return q - (codes[q - 1] == kSecondByte ? 2 : 1); };
+        const std::uint16_t next = words[i];
+        p = previous(back.position);
+        if (isLiteralWord(next)) {
+          while (p > back.floor && codes[p] != next) {
+            p = previous(p);
+            if (stepsLeft == 0 && !refill(stepsLeft)) goto gaveUp;
+            --stepsLeft;
+          }
+        }
+        back.position = static_cast<std::uint16_t>(p);
+        fresh = p == back.floor ? back.fresh : 0;
         if (p == back.floor) --choiceCount;
       }
     }
     continue;
   gaveUp:
-    outcome = SearchOutcome::gaveUp;
+    outcome = MatchOutcome::gaveUp;
     break;
   }
   stepsLeft_ = stepsLeft;
@@ -276,40 +353,10 @@ SearchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16
 
 }  // namespace
 
-bool bracketHolds(const std::uint16_t* members, std::uint16_t code) { return holds(members, code); }
-
-std::uint16_t leadingLiteral(const std::uint16_t* words) {
-  if (*words == word::startAnchor) ++words;
-  if (*words == word::plus) words += 2;  // one or more: the operand comes first
-  return isLiteralWord(*words) ? *words : 0;
-}
-
-SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text,
-                         bool shortcuts) {
-  Interpreter interpreter(words, wordCount, text, shortcuts);
-  const std::uint16_t* codes = text.codes();
-  std::uint16_t end = 0;
-  if (words[0] == word::startAnchor) {
-    SearchOutcome outcome = interpreter.attempt(1, 0, end);
-    return {outcome, 0, outcome == SearchOutcome::found ? end : std::uint16_t{0}};
-  }
-  std::uint16_t first = shortcuts ? leadingLiteral(words) : 0;
-  for (std::size_t start = 0;; ++start) {
-    if (first != 0) {  // on to the next character with that code
-      for (;;) {
-        std::size_t ready = text.ready();
-        while (start < ready && codes[start] != first) ++start;
-        if (start < ready) break;
-        if (!text.more()) return {SearchOutcome::notFound, 0, 0};
-      }
-    } else if (start > text.ready() && !text.more()) {
-      return {SearchOutcome::notFound, 0, 0};  // past the end of the text
-    }
-    SearchOutcome outcome = interpreter.attempt(0, static_cast<std::uint16_t>(start), end);
-    if (outcome == SearchOutcome::found)
-      return {outcome, static_cast<std::uint16_t>(start), end};
-    if (outcome == SearchOutcome::gaveUp) return {outcome, 0, 0};
-  }
+SearchResult rememberingSearch(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts,
+                               TextCodes& text, LazySlots& slots, bool handOver) {
+  Remembering search(words, wordCount, facts, text, slots, handOver);
+  return search.run();
 }
 
 }  // namespace match

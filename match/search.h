@@ -1,37 +1,43 @@
-// The backtracking interpreter over compiled words and text codes.
+// The two searches that take a compiled pattern to a text: the remembering
+// backtracking search, which decides nearly every search on its own, and the
+// lockstep search, which takes over where the backtracking would go too deep
+// or on too long.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "match/char_codes.h"
+#include "match/find_match.h"
+#include "match/pattern_facts.h"
 
 namespace match {
 
-enum class SearchOutcome { found, notFound, gaveUp };
-
+// Byte offsets of the leftmost match. When a search gives up, start is the
+// position it gave up at: no match begins before it.
 struct SearchResult {
-  SearchOutcome outcome;
-  std::uint16_t start;  // characters before the match
-  std::uint16_t end;    // position where the match ended
+  MatchOutcome outcome;
+  std::size_t start;
+  std::size_t end;
 };
 
-// True when the character code passes the bracket expression whose member
-// words (ended by 0x0000) begin at members.
-bool bracketHolds(const std::uint16_t* members, std::uint16_t code);
+// Tries the start positions in turn, backtracking over the compiled words,
+// and marks each state it has tried (a choice word, a position and its fresh
+// count, see SlotLayout) so that it never tries one twice: a state's result
+// does not depend on how the search got there. Marking begins once a search
+// has spent more steps than an ordinary one needs.
+// With handOver, the search gives up as soon as its choice stack is full, or
+// after as many steps as the lockstep search needs at worst, provided the
+// lockstep search can take the pattern; otherwise it goes on to kMaxSteps.
+SearchResult rememberingSearch(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts,
+                               TextCodes& text, LazySlots& slots, bool handOver);
 
-// The literal code every match must begin with, or 0 when the first words
-// name none.
-std::uint16_t leadingLiteral(const std::uint16_t* words);
-
-
-// The leftmost match of the compiled pattern (wordCount words, terminator
-// included) in the text, whose codes are converted as far as the search
-// needs. Gives gaveUp when the work or backtracking bounds of limits.h are
-// passed.
-// With shortcuts off, every start position is tried and every repetition is
-// iterated word by word, the plain reading of the compiled words; the result
-// is the same, which the fuzz target checks.
-SearchResult searchCodes(const std::uint16_t* words, std::size_t wordCount, TextCodes& text,
-                         bool shortcuts = true);
+// Runs every way of matching side by side, one text position after the
+// other, from the boundary from on: the ways are kept in the order the
+// backtracking would try them, and of two ways in the same state at the same
+// position only the first is kept, since the second could only repeat it. Its
+// work grows with the text times the states, and its memory with the
+// pattern only; it never gives up.
+SearchResult lockstepSearch(const std::uint16_t* words, const PatternFacts& facts, TextCodes& text,
+                            const SlotLayout& slots, std::size_t from);
 
 }  // namespace match

@@ -50,40 +50,94 @@ TEST(IsLeadByte, CoversBothRanges) {
   }
 }
 
-// Every code of the text, fetched the way the search does, a few at a time.
-std::vector<std::uint16_t> codesOf(const char* text, std::size_t capacity = 64) {
-  std::vector<std::uint16_t> buffer(capacity, 0xBEEF);
-  match::TextCodes codes(text, buffer.data(), capacity);
-  if (!codes.fits()) return {0xFFFF};
+using Codes = std::vector<std::uint16_t>;
+constexpr std::uint16_t kTrail = match::kSecondByte;
+
+// Every code of the text by byte offset, converted the way the search does,
+// a few at a time.
+Codes codesOf(const std::string& text) {
+  Codes buffer(text.size() + 1, 0xBEEF);
+  match::TextCodes codes(text.c_str(), text.size(), buffer.data());
   while (codes.more()) EXPECT_EQ(codes.codes()[codes.ready()], 0);
-  EXPECT_FALSE(codes.more());
-  return std::vector<std::uint16_t>(buffer.begin(), buffer.begin() + static_cast<long>(codes.ready()));
+  EXPECT_EQ(codes.ready(), codes.end());
+  buffer.resize(codes.end());
+  return buffer;
 }
 
-TEST(TextCodes, ReadsSingleAndDoubleByteCharacters) {
-  using V = std::vector<std::uint16_t>;
-  EXPECT_EQ(codesOf(""), V{});
-  EXPECT_EQ(codesOf("aあb"), (V{0x61, 0x2422, 0x62}));
-  EXPECT_EQ(codesOf("\xB1\x7F\xFD"), (V{0xB1, 0x7F, 0xFD}));  // half-width katakana, DEL, non-lead
-  EXPECT_EQ(codesOf("表\\"), (V{0x493D, 0x5C}));                // 0x5C after a lead byte belongs to it
-  EXPECT_EQ(codesOf("a\x82"), V{0x61});                          // a lone lead byte is dropped
-  EXPECT_EQ(codesOf("\x82\x1F"), V{0x2400});
+// The character boundaries of a text, read from its first byte on.
+std::vector<bool> boundariesOf(const std::string& text) {
+  std::vector<bool> starts(text.size() + 1, false);
+  std::size_t k = 0;
+  while (k < text.size()) {
+    starts[k] = true;
+    bool twoBytes = platform::is_sjis_lead(static_cast<unsigned char>(text[k]));
+    if (twoBytes && k + 1 == text.size()) return starts;  // a lone lead byte: the text ends before it
+    k += twoBytes ? 2 : 1;
+  }
+  starts[k] = true;
+  return starts;
+}
+
+TEST(TextCodes, ReadsSingleAndDoubleByteCharactersByByteOffset) {
+  EXPECT_EQ(codesOf(""), Codes{});
+  EXPECT_EQ(codesOf("aあb"), (Codes{0x61, 0x2422, kTrail, 0x62}));
+  EXPECT_EQ(codesOf("\xB1\x7F\xFD"), (Codes{0xB1, 0x7F, 0xFD}));  // half-width katakana, DEL, non-lead
+  EXPECT_EQ(codesOf("表\\"), (Codes{0x493D, kTrail, 0x5C}));      // 0x5C after a lead byte belongs to it
+  EXPECT_EQ(codesOf("a\x82"), Codes{0x61});                       // a lone lead byte is dropped
+  EXPECT_EQ(codesOf("\x82\x82\x82"), (Codes{0x2362, kTrail}));    // the third one stands alone
+  EXPECT_EQ(codesOf("\x82\x1F"), (Codes{0x2400, kTrail}));
+  EXPECT_EQ(codesOf("\x82 "), (Codes{0x2401, kTrail}));           // any second byte but 0 pairs with a lead
 }
 
 TEST(TextCodes, ConvertsLongTextsInSteps) {
   std::string text;
   for (int k = 0; k < 100; ++k) text += "aあ";
-  std::vector<std::uint16_t> codes = codesOf(text.c_str(), 512);
-  ASSERT_EQ(codes.size(), 200u);
-  for (std::size_t k = 0; k < codes.size(); ++k) ASSERT_EQ(codes[k], k % 2 ? 0x2422 : 0x61) << k;
+  text += std::string(40, 'x');
+  Codes codes = codesOf(text);
+  ASSERT_EQ(codes.size(), 340u);
+  for (std::size_t k = 0; k < 300; ++k) ASSERT_EQ(codes[k], k % 3 == 0 ? 0x61 : k % 3 == 1 ? 0x2422 : kTrail) << k;
+  for (std::size_t k = 300; k < 340; ++k) ASSERT_EQ(codes[k], 'x') << k;
 }
 
-TEST(TextCodes, RefusesTextsOfCapacityBytesOrMore) {
-  using V = std::vector<std::uint16_t>;
-  EXPECT_EQ(codesOf("abc", 4), (V{0x61, 0x62, 0x63}));
-  EXPECT_EQ(codesOf("abcd", 4), V{0xFFFF});
-  EXPECT_EQ(codesOf("あい", 5), (V{0x2422, 0x2424}));
-  EXPECT_EQ(codesOf("あい", 4), V{0xFFFF});
+// A boundary found without converting the text up to it is a boundary of the
+// text read from its start, whatever lies before it: runs of lead bytes, a
+// second byte below 0x40, a lone lead byte at the end.
+TEST(TextCodes, FindsBoundariesFarIntoATextWithoutConvertingUpToThem) {
+  const std::string texts[] = {
+      "abc",
+      "あいうえお表示",
+      "\x88\x9F\x88\x9F\x88\x9F" "a",  // 亜亜亜: second bytes that are lead bytes too
+      "\x82 \x82!\x82\x82\x82",         // second bytes below 0x40, then a run of three lead bytes
+      std::string(9, '\x88') + "N",
+      "No.あNo.\x82No.",
+  };
+  for (const std::string& text : texts) {
+    std::vector<bool> expected = boundariesOf(text);
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      std::vector<std::uint16_t> buffer(text.size() + 1);
+      match::TextCodes codes(text.c_str(), text.size(), buffer.data());
+      if (at > codes.end()) continue;
+      ASSERT_EQ(codes.startsCharacter(at), expected[at]) << text << " at " << at;
+      if (!expected[at] || at == codes.end()) continue;
+      // Converting on from there gives the codes a conversion from the start gives.
+      Codes whole = codesOf(text);
+      codes.skipTo(std::max(at, codes.ready()));
+      while (codes.more()) {
+      }
+      for (std::size_t k = at; k < codes.end(); ++k) ASSERT_EQ(buffer[k], whole[k]) << text << " from " << at;
+    }
+  }
+}
+
+TEST(CountCharacters, CountsDoubleByteCharactersOnce) {
+  auto count = [](const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return match::countCharacters(bytes, bytes + text.size());
+  };
+  EXPECT_EQ(count(""), 0u);
+  EXPECT_EQ(count("aあb"), 3u);
+  EXPECT_EQ(count(std::string(100, 'x') + "あ" + std::string(40, 'y')), 141u);
+  EXPECT_EQ(count("\x88\x9F\x88\x9F\x82 "), 3u);
 }
 
 }  // namespace

@@ -112,41 +112,6 @@ TEST(CompilePattern, DialectsDifferInDollarAndLeadingBar) {
   }
 }
 
-TEST(CompilePattern, FindsTheLongestRunEveryMatchHolds) {
-  struct FactsCase {
-    PatternDialect dialect;
-    const char* pattern;
-    const char* run;
-    bool atStart;
-  } cases[] = {
-      {PatternDialect::webpatrol, "No\\.", "No.", true},
-      {PatternDialect::webpatrol, "<a href=\"[^\"]*read\\.cgi\\?no=", "read.cgi?no=", false},
-      {PatternDialect::extmend, "^abc", "abc", true},
-      {PatternDialect::extmend, "abc*", "ab", true},
-      {PatternDialect::extmend, "abc+d", "ab", true},
-      {PatternDialect::extmend, "a()bc", "abc", true},
-      {PatternDialect::extmend, "x(abcd)yz", "yz", false},
-      {PatternDialect::extmend, "ab\\x00cd", "ab", true},
-      {PatternDialect::extmend, "あabc", "abc", false},
-      {PatternDialect::extmend, "a$b", "a", true},
-      {PatternDialect::extmend, "a.bc[d]e", "bc", false},
-      {PatternDialect::extmend, "a|bcd", "", false},
-      {PatternDialect::extmend, "x(a|b)yz", "yz", false},
-      {PatternDialect::extmend, "|abc", "", false},
-      {PatternDialect::webpatrol, "|abc", "abc", true},
-      {PatternDialect::extmend, "(abc)", "", false},
-  };
-  for (const FactsCase& c : cases) {
-    Words words(match::kMaxPatternWords);
-    match::PatternFacts facts;
-    ASSERT_GT(match::compilePattern(c.pattern, c.dialect, words.data(), words.size(), &facts), 0);
-    std::string run;
-    for (std::size_t k = 0; k < facts.runLength; ++k) run += static_cast<char>(facts.run[k]);
-    EXPECT_EQ(run, c.run) << c.pattern;
-    EXPECT_EQ(facts.runAtStart, c.atStart) << c.pattern;
-  }
-}
-
 TEST(CompilePattern, RefusesPatternsPastItsBounds) {
   std::string deep = std::string(match::kMaxGroupDepth, '(') + "a" + std::string(match::kMaxGroupDepth, ')');
   EXPECT_EQ(compiled(deep), (Words{0x61, 0}));

@@ -10,22 +10,52 @@
 namespace {
 
 using match::MatchOutcome;
+using match::SearchEngine;
 
 MatchOutcome outcomeOf(const std::string& text, const std::string& pattern,
-                       PatternDialect dialect = PatternDialect::extmend) {
+                       SearchEngine engine = SearchEngine::automatic, MatchSpan* found = nullptr) {
   MatchSpan span;
-  return match::findMatch(&span, text.c_str(), pattern.c_str(), dialect);
+  MatchOutcome outcome = match::findMatch(&span, text.c_str(), pattern.c_str(), PatternDialect::extmend, engine);
+  if (found) *found = span;
+  return outcome;
 }
 
-// The texts hold every character the patterns require, so that no shortcut
-// spares the search.
-TEST(MatchLimits, ExponentialPatternsStopAtTheWorkBound) {
+// Patterns on which a plain backtracking search takes exponential or cubic
+// time. The texts hold every character the patterns require, in order, so
+// that no look at the bytes decides them.
+TEST(MatchLimits, PathologicalPatternsAreDecided) {
   const std::string as = std::string(252, 'a') + "xbc";
-  const char* patterns[] = {"(a*)*b", "((a|a)*)*c", "(a|aa)*b", "((a+)+)+b", "(.*)*$x"};
-  for (const char* pattern : patterns) {
-    EXPECT_EQ(outcomeOf(as, pattern), MatchOutcome::gaveUp) << pattern;
+  const std::string longAs = std::string(1020, 'a') + "xbc";
+  struct Case {
+    const char* pattern;
+    const std::string& text;
+    bool found;
+    std::uint16_t byteOffset = 0, byteLength = 0;
+  } cases[] = {
+      {"(a*)*b", as, true, 253, 1},
+      {"(a*)*b", longAs, true, 1021, 1},
+      {"((a|a)*)*c", as, true, 254, 1},
+      {"(a|aa)*b", longAs, true, 1021, 1},
+      {"((a+)+)+b", as, false},
+      {"(.*)*$x", as, false},
+      {"(.*a)*ab", longAs, false},
+      {".*a.*a.*c$", as + "a", false},
+      {".*a.*a.*c$", longAs, true, 0, 1023},
+  };
+  for (const Case& c : cases) {
+    for (SearchEngine engine : {SearchEngine::automatic, SearchEngine::lockstep}) {
+      MatchSpan span;
+      ASSERT_EQ(outcomeOf(c.text, c.pattern, engine, &span), c.found ? MatchOutcome::found : MatchOutcome::notFound)
+          << c.pattern << " on " << c.text.size();
+      EXPECT_EQ(span.byteOffset, c.byteOffset) << c.pattern;
+      EXPECT_EQ(span.byteLength, c.byteLength) << c.pattern;
+    }
     MatchSpan span;
-    EXPECT_EQ(matchPattern(&span, as.c_str(), pattern, PatternDialect::webpatrol), 0) << pattern;
+    EXPECT_EQ(matchPattern(&span, c.text.c_str(), c.pattern, PatternDialect::webpatrol), c.found ? 1 : 0);
+    MatchOutcome plain = outcomeOf(c.text, c.pattern, SearchEngine::plain);
+    if (plain != MatchOutcome::gaveUp) {
+      EXPECT_EQ(plain == MatchOutcome::found, c.found) << c.pattern;
+    }
   }
 }
 
@@ -38,11 +68,21 @@ TEST(MatchLimits, NestedRepetitionsStillMatchWhereGreedFindsIt) {
   EXPECT_EQ(span.byteLength, 255);
 }
 
-TEST(MatchLimits, CubicPatternsOnFullPiecesFinish) {
-  std::string text = "b" + std::string(254, 'a');
-  EXPECT_EQ(outcomeOf(text, ".*a.*b"), MatchOutcome::notFound);
-  text.back() = 'b';
-  EXPECT_EQ(outcomeOf(text, ".*a.*b"), MatchOutcome::found);
+// Repetitions nested as deep as 256 compiled words allow, with operands that
+// match the empty string (the most states per word), on the longest text.
+TEST(MatchLimits, EveryPatternOf256WordsIsDecided) {
+  std::string alternatives;
+  for (int k = 0; k < 30; ++k) alternatives += "(|)";
+  for (int k = 0; k < 32; ++k) alternatives = "(" + alternatives + ")*";
+  const std::string patterns[] = {"a" + std::string(62, '*') + "b", alternatives + "b",
+                                  "(" + std::string(60, '(') + "a|)*" + std::string(60, ')') + "b"};
+  const std::string text = std::string(1021, 'a') + "xb";
+  for (const std::string& pattern : patterns) {
+    MatchSpan span;
+    ASSERT_EQ(outcomeOf(text, pattern, SearchEngine::automatic, &span), MatchOutcome::found) << pattern;
+    EXPECT_EQ(span.byteOffset, 1022) << pattern;
+    EXPECT_EQ(span.byteLength, 1) << pattern;
+  }
 }
 
 TEST(MatchLimits, DeepGroupsMatchUpToTheDepthBoundAndAreRefusedPastIt) {
@@ -53,14 +93,30 @@ TEST(MatchLimits, DeepGroupsMatchUpToTheDepthBoundAndAreRefusedPastIt) {
   EXPECT_EQ(outcomeOf("a", std::string(100000, '(')), MatchOutcome::patternRefused);
   std::string starred;
   for (int k = 0; k < 200; ++k) starred = "(" + starred + "a)*";
-  EXPECT_EQ(outcomeOf(std::string(254, 'a') + "xb", starred + "b"), MatchOutcome::gaveUp);
+  MatchSpan span;
+  EXPECT_EQ(outcomeOf(std::string(254, 'a') + "xb", starred + "b", SearchEngine::automatic, &span),
+            MatchOutcome::found);
+  EXPECT_EQ(span.byteOffset, 255);
 }
 
-TEST(MatchLimits, DeepBacktrackingGivesUpAtTheChoiceBound) {
+// A deep backtrack fills the choice stack; the lockstep search, whose memory
+// does not grow with the text, decides it.
+TEST(MatchLimits, DeepBacktrackingIsHandedOver) {
   std::string text(match::kMaxTextBytes, 'a');
   EXPECT_EQ(outcomeOf(text, "a*$"), MatchOutcome::found);
   EXPECT_EQ(outcomeOf(text, "(a|b)*$"), MatchOutcome::found);
-  EXPECT_EQ(outcomeOf(text, "((((a|b)|c)|d)|e)*$"), MatchOutcome::gaveUp);
+  const char* deep = "((((a|b)|c)|d)|e)*$";
+  EXPECT_EQ(outcomeOf(text, deep, SearchEngine::remembering), MatchOutcome::gaveUp);
+  MatchSpan span;
+  EXPECT_EQ(outcomeOf(text, deep, SearchEngine::automatic, &span), MatchOutcome::found);
+  EXPECT_EQ(span.byteLength, match::kMaxTextBytes);
+}
+
+// Past the bounds: repetitions of empty-matching operands nested two hundred
+// deep have more states than the lockstep search takes, and the backtracking
+// on its own stops at its work bound.
+TEST(MatchLimits, PatternsPastTheStateBoundGiveUpAtTheWorkBound) {
+  EXPECT_EQ(outcomeOf(std::string(252, 'a') + "xbc", "a" + std::string(200, '*') + "b"), MatchOutcome::gaveUp);
 }
 
 TEST(MatchLimits, LongPatternsAreRefusedWhole) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "match/compiled_pattern.h"
 #include "match/find_match.h"
 
 namespace {
@@ -187,14 +188,22 @@ TEST_P(PatternMatchTable, GivesResultAndSpan) {
   }
 }
 
-TEST_P(PatternMatchTable, GivesTheSameWithoutShortcuts) {
+// Each search alone, the plain reading of the compiled words included, and
+// a pattern compiled once give what matchPattern gives.
+TEST_P(PatternMatchTable, GivesTheSameOnEverySearch) {
   const Case& c = GetParam();
   for (PatternDialect dialect : {PatternDialect::extmend, PatternDialect::webpatrol}) {
-    MatchSpan quick, plain;
-    match::MatchOutcome withShortcuts = match::findMatch(&quick, c.text, c.pattern, dialect);
-    match::MatchOutcome without = match::findMatch(&plain, c.text, c.pattern, dialect, false);
-    EXPECT_EQ(withShortcuts, without);
-    EXPECT_EQ(std::memcmp(&quick, &plain, sizeof quick), 0);
+    MatchSpan expected;
+    match::MatchOutcome outcome = match::findMatch(&expected, c.text, c.pattern, dialect);
+    for (match::SearchEngine engine :
+         {match::SearchEngine::remembering, match::SearchEngine::lockstep, match::SearchEngine::plain}) {
+      MatchSpan span;
+      EXPECT_EQ(match::findMatch(&span, c.text, c.pattern, dialect, engine), outcome) << static_cast<int>(engine);
+      EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0) << static_cast<int>(engine);
+    }
+    MatchSpan span;
+    EXPECT_EQ(match::CompiledPattern(c.pattern, dialect).find(&span, c.text), outcome);
+    EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
   }
 }
 
@@ -210,10 +219,50 @@ std::string hexOf(const char* s) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PatternMatchTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::to_string(info.index) + "_" + hexOf(info.param.pattern) + "_in_" +
-                                  hexOf(info.param.text);
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                           return std::to_string(test.index) + "_" + hexOf(test.param.pattern) + "_in_" +
+                                  hexOf(test.param.text);
                          });
+
+// One compiled pattern over many texts, each result as matchPattern gives it.
+TEST(CompiledPattern, SearchesManyTextsWithOneCompile) {
+  const char* patterns[] = {"No\\.", "(a|ab)x", "[あ-ん]+", "a$|b", "^a*"};
+  const char* texts[] = {"", "abx", "aab", "No.1 No.2", "xあかんア", "b", "a$", "aaa"};
+  for (const char* pattern : patterns) {
+    match::CompiledPattern compiled(pattern, PatternDialect::webpatrol);
+    ASSERT_FALSE(compiled.refused());
+    for (const char* text : texts) {
+      MatchSpan once, each;
+      std::int16_t result = matchPattern(&each, text, pattern, PatternDialect::webpatrol);
+      EXPECT_EQ(compiled.find(&once, text) == match::MatchOutcome::found ? 1 : 0, result) << pattern << " " << text;
+      EXPECT_EQ(std::memcmp(&once, &each, sizeof once), 0) << pattern << " " << text;
+    }
+  }
+  EXPECT_TRUE(match::CompiledPattern(std::string(100000, '(').c_str(), PatternDialect::extmend).refused());
+}
+
+// Far into a text the match is found where a conversion from the start puts
+// it, whatever lead and second bytes lie before it.
+TEST(MatchPattern, FindsMatchesFarIntoTexts) {
+  struct FarCase {
+    std::string text;
+    const char* pattern;
+    std::uint16_t byteOffset, charOffset;
+  } cases[] = {
+      {std::string(1000, 'x') + "No.1", "No\\.", 1000, 1000},
+      {"\x82No.No.", "No\\.", 4, 3},                        // the first N is a second byte
+      {std::string(601, '\x88') + "No.No.", "No\\.", 604, 303},  // an odd run of lead bytes takes the N
+      {std::string(600, '\x88') + "No.", "No\\.", 600, 300},
+      {"\x82 <a href=\"read.cgi?no=", "<a href=\"[^\"]*read", 2, 1},
+      {std::string(300, 'a') + "\x82<a href=\"read<a href=\"read", "<a href=\"[^\"]*read", 314, 313},
+  };
+  for (const FarCase& c : cases) {
+    MatchSpan span;
+    ASSERT_EQ(matchPattern(&span, c.text.c_str(), c.pattern, PatternDialect::webpatrol), 1) << c.text;
+    EXPECT_EQ(span.byteOffset, c.byteOffset) << c.text;
+    EXPECT_EQ(span.charOffset, c.charOffset) << c.text;
+  }
+}
 
 TEST(MatchPattern, ClearsTheSpanWhenNothingMatches) {
   MatchSpan span{1, 2, 3, 4};

@@ -4,18 +4,22 @@
 // On a match the span must lie inside the text, begin and end on character
 // boundaries, and its byte and character counts must agree with the
 // characters it covers. A pattern without "$" and "|" means the same in both
-// dialects. The search with its shortcuts (texts skipped for lacking a
-// character, greedy runs) must agree with the plain reading of the compiled
-// words wherever neither stops at the work bound.
+// dialects. Every search must give the result of the plain reading of the
+// compiled words wherever that finishes, and the lockstep search that of the
+// automatic one everywhere; no pattern of up to 256 compiled words gives up,
+// and a pattern compiled once gives what matchPattern gives.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "match/char_codes.h"
+#include "match/compile.h"
+#include "match/compiled_pattern.h"
 #include "match/find_match.h"
+#include "match/limits.h"
 #include "match/pattern_match.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -37,6 +41,8 @@ std::vector<std::size_t> boundaries(const std::string& text) {
   return at;
 }
 
+bool sameSpan(const MatchSpan& a, const MatchSpan& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* rest = reinterpret_cast<const char*>(data + 1);
   std::size_t restSize = size - 1;
   const void* zero = std::memchr(rest, 0, restSize);
-  std::size_t patternSize = zero ? static_cast<const char*>(zero) - rest : restSize;
+  std::size_t patternSize = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - rest) : restSize;
   std::string pattern(rest, patternSize);
   std::string text;
   if (zero) {
@@ -66,19 +72,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(at[end] == std::size_t{span.byteOffset} + span.byteLength);
   }
 
-  MatchSpan plain;
-  match::MatchOutcome quick = match::findMatch(&span, text.c_str(), pattern.c_str(), dialect);
-  match::MatchOutcome slow = match::findMatch(&plain, text.c_str(), pattern.c_str(), dialect, false);
-  if (quick != match::MatchOutcome::gaveUp && slow != match::MatchOutcome::gaveUp) {
-    check(quick == slow);
-    check(std::memcmp(&plain, &span, sizeof span) == 0);
+  using match::MatchOutcome;
+  using match::SearchEngine;
+  MatchSpan automaticSpan, plainSpan, rememberingSpan, lockstepSpan;
+  MatchOutcome automatic = match::findMatch(&automaticSpan, text.c_str(), pattern.c_str(), dialect);
+  MatchOutcome plain = match::findMatch(&plainSpan, text.c_str(), pattern.c_str(), dialect, SearchEngine::plain);
+  MatchOutcome remembering =
+      match::findMatch(&rememberingSpan, text.c_str(), pattern.c_str(), dialect, SearchEngine::remembering);
+  MatchOutcome lockstep =
+      match::findMatch(&lockstepSpan, text.c_str(), pattern.c_str(), dialect, SearchEngine::lockstep);
+  check((automatic == MatchOutcome::found) == (result == 1));
+  check(sameSpan(automaticSpan, span));
+  if (plain != MatchOutcome::gaveUp) {
+    check(automatic == plain && sameSpan(automaticSpan, plainSpan));
+    if (remembering != MatchOutcome::gaveUp) check(remembering == plain && sameSpan(rememberingSpan, plainSpan));
   }
+  if (lockstep != MatchOutcome::gaveUp) check(lockstep == automatic && sameSpan(lockstepSpan, automaticSpan));
+
+  std::uint16_t words[match::kMaxPatternWords];
+  int wordCount = match::compilePattern(pattern.c_str(), dialect, words, match::kMaxPatternWords);
+  if (wordCount >= 0 && wordCount <= 256) check(automatic != MatchOutcome::gaveUp && lockstep != MatchOutcome::gaveUp);
+
+  match::CompiledPattern compiled(pattern.c_str(), dialect);
+  MatchSpan again;
+  check(compiled.find(&again, text.c_str()) == automatic && sameSpan(again, span));
 
   if (pattern.find_first_of("$|") == std::string::npos) {
     PatternDialect other = dialect == PatternDialect::extmend ? PatternDialect::webpatrol : PatternDialect::extmend;
-    MatchSpan again;
     check(matchPattern(&again, text.c_str(), pattern.c_str(), other) == result);
-    check(std::memcmp(&again, &span, sizeof span) == 0);
+    check(sameSpan(again, span));
   }
   return 0;
 }

@@ -1,0 +1,71 @@
+#include "match/compiled_pattern.h"
+
+#include <cstring>
+
+#include "match/char_codes.h"
+#include "match/compile.h"
+#include "match/plain_search.h"
+#include "match/search.h"
+
+namespace match {
+
+CompiledPattern::CompiledPattern(const char* pattern, PatternDialect dialect)
+    : wordCount_(compilePattern(pattern, dialect, words_, kMaxPatternWords)) {
+  if (wordCount_ >= 0) describePattern(words_, static_cast<std::size_t>(wordCount_), facts_);
+}
+
+// Whether the bytes hold every run every match holds, each after the one
+// before: without them no match can stand, and the text needs no conversion.
+bool CompiledPattern::holdsRuns(const unsigned char* bytes, std::size_t length) const {
+  std::size_t from = 0;
+  for (std::size_t r = 0; r < facts_.runCount; ++r) {
+    const std::uint16_t* run = words_ + facts_.runs[r].at;
+    const std::size_t runLength = facts_.runs[r].length;
+    for (;;) {
+      if (length - from < runLength) return false;
+      const void* hit = std::memchr(bytes + from, run[0], length - from - runLength + 1);
+      if (hit == nullptr) return false;
+      std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
+      std::size_t k = 1;
+      while (k < runLength && bytes[at + k] == run[k]) ++k;
+      if (k == runLength) {
+        from = at + runLength;
+        break;
+      }
+      from = at + 1;
+    }
+  }
+  return true;
+}
+
+MatchOutcome CompiledPattern::find(MatchSpan* span, const char* text, SearchEngine engine) const {
+  *span = {};
+  if (refused()) return MatchOutcome::patternRefused;
+  const std::size_t length = std::strlen(text);
+  if (length > kMaxTextBytes) return MatchOutcome::textTooLong;
+  const auto wordCount = static_cast<std::size_t>(wordCount_);
+  if (engine == SearchEngine::plain) return plainSearch(span, words_, wordCount, text, length);
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (!holdsRuns(bytes, length)) return MatchOutcome::notFound;
+  std::uint16_t codes[kMaxTextBytes + 1];
+  TextCodes textCodes(text, length, codes);
+  LazySlots slots(words_, wordCount);
+  SearchResult result{MatchOutcome::gaveUp, 0, 0};
+  if (engine != SearchEngine::lockstep)
+    result = rememberingSearch(words_, wordCount, facts_, textCodes, slots, engine == SearchEngine::automatic);
+  if (result.outcome == MatchOutcome::gaveUp && engine != SearchEngine::remembering) {
+    // Every start before the one the remembering search stopped at is
+    // decided: the lockstep search goes on from there.
+    if (const SlotLayout* layout = slots.get())
+      result = lockstepSearch(words_, facts_, textCodes, *layout, result.start);
+  }
+  if (result.outcome != MatchOutcome::found) return result.outcome;
+  span->byteOffset = static_cast<std::uint16_t>(result.start);
+  span->charOffset = static_cast<std::uint16_t>(countCharacters(bytes, bytes + result.start));
+  span->byteLength = static_cast<std::uint16_t>(result.end - result.start);
+  span->charLength = static_cast<std::uint16_t>(countCharacters(bytes + result.start, bytes + result.end));
+  return MatchOutcome::found;
+}
+
+}  // namespace match

@@ -1,0 +1,303 @@
+#include "match/pattern_facts.h"
+
+#include <bit>
+#include <utility>
+
+#include "match/compile.h"
+#include "platform/sjis.h"
+
+namespace match {
+namespace {
+
+inline std::int16_t offsetAt(const std::uint16_t* words, std::size_t i) {
+  return static_cast<std::int16_t>(words[i + 1]);
+}
+
+// A character that is one byte in a text: only such bytes can be looked for
+// directly (a lead byte is never a character of its own).
+inline bool isSingleByteLiteral(std::uint16_t w) {
+  return isLiteralWord(w) && w < 0x100 && !platform::is_sjis_lead(static_cast<unsigned char>(w));
+}
+
+// The word after the item that begins at word i of a sequence.
+std::size_t itemEnd(const std::uint16_t* words, std::size_t i) {
+  switch (words[i]) {
+    case word::escaped:
+      return i + 2;
+    case word::bracket:
+    case word::star:
+    case word::plus:
+    case word::optional:
+      return offsetTarget(words, i);
+    case word::alternative:
+      // The right side begins where the offset leads; the word before it is
+      // the left side's end, which leads past the right side.
+      return offsetTarget(words, offsetTarget(words, i) - 2);
+    default:
+      return i + 1;
+  }
+}
+
+void findRuns(const std::uint16_t* words, PatternFacts& facts) {
+  std::size_t start = 0, length = 0;
+  auto close = [&] {
+    if (length != 0 && facts.runCount < kMaxRuns)
+      facts.runs[facts.runCount++] = {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(length)};
+    length = 0;
+  };
+  for (std::size_t i = facts.first; words[i] != word::end && facts.runCount < kMaxRuns;) {
+    if (isSingleByteLiteral(words[i])) {
+      if (length++ == 0) start = i;
+      ++i;
+    } else {
+      close();
+      i = itemEnd(words, i);
+    }
+  }
+  close();
+  facts.runAtStart = facts.runCount != 0 && facts.runs[0].at == facts.first;
+}
+
+// The first bytes of a match: the characters that the words reachable from
+// the first word without taking a character can take.
+class FirstBytes {
+ public:
+  FirstBytes(const std::uint16_t* words, PatternFacts& facts) : words_(words), facts_(facts) {}
+
+  void find(std::size_t wordCount) {
+    for (std::size_t k = 0; k < (wordCount + 63) / 64; ++k) seen_[k] = 0;
+    std::size_t pending = 0;
+    stack_[pending++] = facts_.first;
+    while (pending != 0 && !facts_.emptyAnywhere) follow(stack_[--pending], pending);
+    if (facts_.emptyAnywhere || facts_.anyByte) return;
+    int count = 0;
+    for (std::uint64_t part : facts_.firstBytes.bits) count += std::popcount(part);
+    if (count != 1) return;
+    for (unsigned b = 0; b < 256; ++b)
+      if (facts_.firstBytes.has(static_cast<unsigned char>(b))) facts_.onlyFirstByte = static_cast<int>(b);
+  }
+
+ private:
+  void addCode(std::uint16_t code) {
+    if (code == 0) return;  // no character has it
+    if (code < 0x100) {
+      if (!platform::is_sjis_lead(static_cast<unsigned char>(code))) facts_.firstBytes.add(code);
+    } else if (!leads_) {
+      leads_ = true;
+      for (unsigned b = 0x81; b <= 0xFC; ++b)
+        if (platform::is_sjis_lead(static_cast<unsigned char>(b))) facts_.firstBytes.add(b);
+    }
+  }
+
+  void addBracket(const std::uint16_t* members) {
+    if (*members == word::caret) {
+      facts_.anyByte = true;
+      return;
+    }
+    for (std::uint16_t w; (w = *members) != word::end;) {
+      if (w == word::range) {
+        unsigned low = members[1], high = members[2];
+        if (low > high) std::swap(low, high);
+        for (unsigned b = low; b <= high && b < 0x100; ++b) addCode(static_cast<std::uint16_t>(b));
+        if (high >= 0x100) addCode(0x100);
+        members += 3;
+      } else if (w == word::escaped) {
+        addCode(members[1]);
+        members += 2;
+      } else {
+        addCode(w);
+        ++members;
+      }
+    }
+  }
+
+  // Follows the words from i without taking a character, leaving the other
+  // branch of each choice on the stack.
+  void follow(std::size_t i, std::size_t& pending) {
+    for (;;) {
+      if ((seen_[i >> 6] >> (i & 63)) & 1) return;
+      seen_[i >> 6] |= std::uint64_t{1} << (i & 63);
+      std::uint16_t w = words_[i];
+      if (isLiteralWord(w)) return addCode(w);
+      if (w == word::end) {
+        facts_.emptyAnywhere = true;
+        return;
+      }
+      std::int16_t offset = offsetAt(words_, i);
+      switch (w) {
+        case word::escaped:
+          return addCode(words_[i + 1]);
+        case word::any:
+          facts_.anyByte = true;
+          return;
+        case word::dollar:
+          if (words_[i + 1] == word::end) facts_.emptyAtEnd = true;
+          else addCode(0x0024);
+          return;
+        case word::bracket:
+          return addBracket(words_ + i + 2);
+        case word::alternative:
+          stack_[pending++] = static_cast<std::uint16_t>(offsetTarget(words_, i));
+          i += 2;
+          break;
+        case word::alternativeEnd:
+          i = offsetTarget(words_, i);
+          break;
+        case word::star:
+        case word::plus:
+        case word::optional:
+          if (offset > 0) {
+            if (w != word::plus) stack_[pending++] = static_cast<std::uint16_t>(offsetTarget(words_, i));
+          } else if (w != word::optional) {
+            stack_[pending++] = static_cast<std::uint16_t>(offsetTarget(words_, i));  // a further iteration
+          }
+          i += 2;
+          break;
+        default:
+          return;
+      }
+    }
+  }
+
+  const std::uint16_t* words_;
+  PatternFacts& facts_;
+  bool leads_ = false;
+  std::uint64_t seen_[kMaxPatternWords / 64];
+  std::uint16_t stack_[kMaxPatternWords];
+};
+
+}  // namespace
+
+void describePattern(const std::uint16_t* words, std::size_t wordCount, PatternFacts& facts) {
+  facts = PatternFacts{};
+  facts.anchored = words[0] == word::startAnchor;
+  facts.first = facts.anchored ? 1 : 0;
+  findRuns(words, facts);
+  FirstBytes(words, facts).find(wordCount);
+}
+
+bool layOutSlots(const std::uint16_t* words, std::size_t wordCount, SlotLayout& layout) {
+  if (wordCount > kMaxSlottedWords) return false;
+  const std::size_t first = words[0] == word::startAnchor ? 1 : 0;
+
+  // First pass: whether the operand of each repetition can match the empty
+  // string, noted in depth[] at its entry word. A "$" at the end counts as
+  // empty, which only errs towards more slots.
+  struct Open {
+    std::uint16_t at;
+    std::uint16_t end;  // of an alternation's right side, once its left side is done
+    bool before;        // the enclosing sequence could be empty up to the construct
+    bool left;          // an alternation's left side can be empty
+    bool alternation;
+  };
+  Open open[kMaxSlottedWords / 2 + 1];
+  std::size_t depth = 0;
+  bool empty = true;  // the current sequence can be empty so far
+  for (std::size_t i = first;;) {
+    while (depth != 0 && open[depth - 1].alternation && open[depth - 1].end == i) {
+      const Open& o = open[--depth];
+      empty = o.before && (o.left || empty);
+    }
+    std::uint16_t w = words[i];
+    if (w == word::end) break;
+    if (isLiteralWord(w)) {
+      empty = false;
+      ++i;
+      continue;
+    }
+    std::int16_t offset = offsetAt(words, i);
+    switch (w) {
+      case word::escaped:
+        empty = false;
+        i += 2;
+        break;
+      case word::dollar:
+        if (words[i + 1] != word::end) empty = false;
+        ++i;
+        break;
+      case word::bracket:
+        empty = false;
+        i = offsetTarget(words, i);
+        break;
+      case word::alternative:
+        open[depth++] = {static_cast<std::uint16_t>(i), 0xFFFF, empty, false, true};
+        empty = true;
+        i += 2;
+        break;
+      case word::alternativeEnd: {
+        Open& o = open[depth - 1];
+        o.left = empty;
+        o.end = static_cast<std::uint16_t>(offsetTarget(words, i));
+        empty = true;
+        i += 2;
+        break;
+      }
+      case word::star:
+      case word::plus:
+      case word::optional:
+        if (offset > 0) {
+          open[depth++] = {static_cast<std::uint16_t>(i), 0, empty, false, false};
+          empty = true;
+        } else {
+          const Open& o = open[--depth];
+          layout.depth[o.at] = empty;
+          empty = o.before && (w != word::plus || empty);
+        }
+        i += 2;
+        break;
+      default:  // any character
+        empty = false;
+        ++i;
+        break;
+    }
+  }
+
+  // Second pass: the slots. run is the number of repetitions with an operand
+  // that can be empty, directly nested in one another, around the word.
+  std::uint16_t outer[kMaxSlottedWords / 4 + 1];
+  std::size_t loops = 0;
+  unsigned run = 0;
+  std::size_t slots = 0;
+  auto give = [&](std::size_t i) {
+    layout.base[i] = static_cast<std::uint16_t>(slots);
+    layout.depth[i] = static_cast<std::uint16_t>(run);
+    slots += run + 1;
+  };
+  for (std::size_t i = first; words[i] != word::end && slots <= kMaxSlots;) {
+    std::uint16_t w = words[i];
+    if (isLiteralWord(w)) {
+      ++i;
+      continue;
+    }
+    switch (w) {
+      case word::alternative:
+        give(i);
+        i += 2;
+        break;
+      case word::star:
+      case word::plus:
+      case word::optional:
+        if (offsetAt(words, i) > 0) {
+          bool emptyOperand = layout.depth[i] != 0;
+          give(i);  // the entry lies outside its own operand
+          outer[loops++] = static_cast<std::uint16_t>(run);
+          if (w != word::optional) run = emptyOperand ? run + 1 : 0;
+        } else {
+          if (w != word::optional) give(i);  // the loop end lies inside its own loop
+          run = outer[--loops];
+        }
+        i += 2;
+        break;
+      case word::alternativeEnd:
+        i += 2;
+        break;
+      default:
+        i = itemEnd(words, i);
+        break;
+    }
+  }
+  layout.slotCount = slots;
+  return slots <= kMaxSlots;
+}
+
+}  // namespace match

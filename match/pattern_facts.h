@@ -1,0 +1,95 @@
+// What the searches learn from a compiled pattern before they read a text.
+//
+// Computed from the finished words, never while compiling: describePattern
+// gives the cheap facts that let a search pass over texts and text positions
+// without trying them, layOutSlots the numbering of search states that the
+// remembering and the lockstep searches keep their marks under.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "match/limits.h"
+
+namespace match {
+
+// A set of byte values.
+struct ByteSet {
+  std::uint64_t bits[4] = {};
+  bool has(unsigned char b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
+  void add(unsigned b) { bits[b >> 6] |= std::uint64_t{1} << (b & 63); }
+};
+
+// Words words[at] to words[at + length - 1], each a single-byte character.
+struct LiteralRun {
+  std::uint16_t at;
+  std::uint16_t length;
+};
+
+inline constexpr std::size_t kMaxRuns = 8;
+
+struct PatternFacts {
+  bool anchored = false;     // the pattern begins with "^": a match starts at 0 only
+  std::uint16_t first = 0;   // the word an attempt begins at (1 after the anchor)
+
+  // Runs of single-byte characters that every match holds, each lying after
+  // the one before (the first kMaxRuns such runs): the literal items of the
+  // pattern's outermost sequence that no repetition or alternation wraps.
+  LiteralRun runs[kMaxRuns];
+  std::size_t runCount = 0;
+  bool runAtStart = false;   // every match begins with runs[0]
+
+  // Where a match can begin.
+  bool emptyAnywhere = false;  // a match can be empty, at any position
+  bool emptyAtEnd = false;     // a match can be empty at the end of the text ("$")
+  bool anyByte = false;        // a match can begin with any character
+  ByteSet firstBytes;          // else: the bytes a match's first character can begin with
+  int onlyFirstByte = -1;      // the one byte of firstBytes when it holds exactly one
+};
+
+// The facts of a compiled pattern of wordCount words (the last one 0x0000).
+void describePattern(const std::uint16_t* words, std::size_t wordCount, PatternFacts& facts);
+
+// The search states that lead to a choice. A state is a word, a text position
+// and its fresh count: how many of the innermost repetitions around the word
+// have begun their current iteration without taking a character since. That
+// count is all that remains of the iteration starts: a loop end leaves the
+// loop when its own iteration is fresh. Only the repetitions whose operand
+// can match the empty string matter, and only as far out as they are
+// directly nested in one another, so each choice word gets one slot per
+// fresh count from 0 up to that depth.
+struct SlotLayout {
+  std::uint16_t base[kMaxSlottedWords];   // the first slot of a choice word
+  std::uint16_t depth[kMaxSlottedWords];  // its largest fresh count that matters
+  std::size_t slotCount = 0;
+
+  std::size_t slot(std::size_t word, unsigned fresh) const {
+    return base[word] + (fresh < depth[word] ? fresh : depth[word]);
+  }
+};
+
+// Numbers the states of the choice words of a compiled pattern of wordCount
+// words; false when it has more than kMaxSlottedWords words or its states
+// need more than kMaxSlots slots.
+bool layOutSlots(const std::uint16_t* words, std::size_t wordCount, SlotLayout& layout);
+
+// The slot layout of one pattern, laid out the first time a search asks for
+// it: most searches end long before they would.
+class LazySlots {
+ public:
+  LazySlots(const std::uint16_t* words, std::size_t wordCount) : words_(words), wordCount_(wordCount) {}
+
+  // Null when the pattern's states do not fit.
+  const SlotLayout* get() {
+    if (state_ == State::unknown) state_ = layOutSlots(words_, wordCount_, layout_) ? State::fits : State::tooMany;
+    return state_ == State::fits ? &layout_ : nullptr;
+  }
+
+ private:
+  enum class State { unknown, fits, tooMany };
+  const std::uint16_t* words_;
+  std::size_t wordCount_;
+  State state_ = State::unknown;
+  SlotLayout layout_;
+};
+
+}  // namespace match

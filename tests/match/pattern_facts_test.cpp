@@ -1,0 +1,148 @@
+#include "match/pattern_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "match/compile.h"
+#include "match/limits.h"
+
+namespace {
+
+struct Compiled {
+  std::vector<std::uint16_t> words = std::vector<std::uint16_t>(match::kMaxPatternWords);
+  std::size_t count = 0;
+  match::PatternFacts facts;
+
+  explicit Compiled(const std::string& pattern, PatternDialect dialect = PatternDialect::extmend) {
+    int n = match::compilePattern(pattern.c_str(), dialect, words.data(), words.size());
+    EXPECT_GT(n, 0) << pattern;
+    count = static_cast<std::size_t>(n);
+    match::describePattern(words.data(), count, facts);
+  }
+
+  std::string runs() const {
+    std::string out;
+    for (std::size_t r = 0; r < facts.runCount; ++r) {
+      if (r != 0) out += ' ';
+      for (std::size_t k = 0; k < facts.runs[r].length; ++k) out += static_cast<char>(words[facts.runs[r].at + k]);
+    }
+    return out;
+  }
+
+  std::string firstBytes() const {
+    if (facts.emptyAnywhere) return "empty";
+    if (facts.anyByte) return "any";
+    std::string out;
+    for (unsigned b = 0x20; b < 0x7F; ++b)
+      if (facts.firstBytes.has(static_cast<unsigned char>(b))) out += static_cast<char>(b);
+    if (facts.firstBytes.has(0x82) && facts.firstBytes.has(0xFC)) out += "+leads";
+    return out;
+  }
+};
+
+TEST(PatternFacts, RunsAreTheOutermostLiteralsInOrder) {
+  struct Case {
+    PatternDialect dialect;
+    const char* pattern;
+    const char* runs;
+    bool atStart;
+  } cases[] = {
+      {PatternDialect::webpatrol, "No\\.", "No.", true},
+      {PatternDialect::webpatrol, "<a href=\"[^\"]*read\\.cgi\\?no=", "<a href=\" read.cgi?no=", true},
+      {PatternDialect::extmend, "^abc", "abc", true},
+      {PatternDialect::extmend, "abc*", "ab", true},
+      {PatternDialect::extmend, "abc+d", "ab d", true},
+      {PatternDialect::extmend, "x(abcd)yz", "xabcdyz", true},  // a group has no words of its own
+      {PatternDialect::extmend, "ab\\x00cd", "ab cd", true},
+      {PatternDialect::extmend, "あabc", "abc", false},
+      {PatternDialect::extmend, "a$b", "a b", true},
+      {PatternDialect::extmend, ".*a.*a.*b", "a a b", false},
+      {PatternDialect::extmend, "a|bcd", "", false},
+      {PatternDialect::extmend, "x(a|b)yz", "x yz", true},
+      {PatternDialect::extmend, "|abc", "", false},
+      {PatternDialect::webpatrol, "|abc", "abc", true},
+      {PatternDialect::extmend, "a.b.c.d.e.f.g.h.i.j", "a b c d e f g h", true},  // the first kMaxRuns
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.pattern, c.dialect);
+    EXPECT_EQ(compiled.runs(), c.runs) << c.pattern;
+    EXPECT_EQ(compiled.facts.runAtStart, c.atStart) << c.pattern;
+  }
+}
+
+TEST(PatternFacts, FirstBytesAreWhatAMatchCanBeginWith) {
+  struct Case {
+    const char* pattern;
+    const char* first;
+    bool emptyAtEnd;
+  } cases[] = {
+      {"No\\.", "N", false},
+      {"^abc", "a", false},
+      {"(ab|cd)*x", "acx", false},
+      {"a?b*c", "abc", false},
+      {"(a*)*b", "ab", false},
+      {"[a-dx]y", "abcdx", false},
+      {"[^a]", "any", false},
+      {".a", "any", false},
+      {"\\j2422|\\x00|\\x82q", "+leads", false},  // no character has code 0, no single byte is a lead byte
+      {"あ", "+leads", false},
+      {"a|$", "a", true},
+      {"a*", "empty", false},
+      {"(a|)b|c", "abc", false},
+      {"(a|)", "empty", false},
+      {"\\$$", "$", false},
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.pattern);
+    EXPECT_EQ(compiled.firstBytes(), c.first) << c.pattern;
+    EXPECT_EQ(compiled.facts.emptyAtEnd, c.emptyAtEnd) << c.pattern;
+  }
+  EXPECT_EQ(Compiled("No").facts.onlyFirstByte, 'N');
+  EXPECT_EQ(Compiled("a|b").facts.onlyFirstByte, -1);
+}
+
+// The slots of a choice word are one per fresh count from 0 to the number of
+// repetitions with an operand that can be empty, directly nested around it.
+TEST(SlotLayout, GivesEachChoiceWordOneSlotPerFreshCountThatMatters) {
+  struct Case {
+    const char* pattern;
+    std::size_t slots;
+  } cases[] = {
+      {"abc", 0},
+      {"a|b", 1},
+      {"a*b", 2},           // entry and loop end
+      {"(ab)*", 2},         // entry and loop end, whose operand cannot be empty
+      {"(a*)*b", 6},        // outer entry 1, inner entry 2, inner end 1, outer end 2
+      {"(a|b)*", 3},        // entry, alternative, loop end: none can be fresh and matter
+      {"(a|)*", 5},         // entry 1, alternative 2, loop end 2
+      {"((a*)*)*", 12},
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.pattern);
+    match::SlotLayout layout;
+    ASSERT_TRUE(match::layOutSlots(compiled.words.data(), compiled.count, layout)) << c.pattern;
+    EXPECT_EQ(layout.slotCount, c.slots) << c.pattern;
+  }
+}
+
+TEST(SlotLayout, FitsEveryPatternOf256Words) {
+  // Repetitions of an empty-matching operand nested as deep as 256 words
+  // allow, and empty alternatives inside them: the most slots per word.
+  std::string nested = "a" + std::string(62, '*');
+  std::string alternatives;
+  for (int k = 0; k < 30; ++k) alternatives += "(|)";
+  for (int k = 0; k < 32; ++k) alternatives = "(" + alternatives + ")*";
+  for (const std::string& pattern : {nested, alternatives}) {
+    Compiled compiled(pattern);
+    ASSERT_LE(compiled.count, 256u) << pattern;
+    match::SlotLayout layout;
+    EXPECT_TRUE(match::layOutSlots(compiled.words.data(), compiled.count, layout)) << pattern;
+  }
+  Compiled deeper("a" + std::string(200, '*'));
+  match::SlotLayout layout;
+  EXPECT_FALSE(match::layOutSlots(deeper.words.data(), deeper.count, layout));
+}
+
+}  // namespace
