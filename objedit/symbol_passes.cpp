@@ -1,7 +1,7 @@
 // The listing and renaming passes over the names of EXTDEF and PUBDEF records.
 #include <cstring>
 
-#include "match/find_match.h"
+#include "match/compiled_pattern.h"
 #include "objedit/console_buffer.h"
 #include "objedit/object.h"
 #include "objedit/symbol_entries.h"
@@ -15,16 +15,17 @@ namespace {
 // A pattern argument: a leading "!" inverts the selection of the
 // regular expression that follows it.
 //
-// Two regular expressions are decided without the matcher, which would
-// compile them again for every name: the empty one, which matches every
-// text, and the default ".+", which matches every text of at least one
-// character (a lone lead byte at the end of a text is no character).
+// The regular expression is compiled once for all names. Two are decided
+// without the matcher: the empty one, which matches every text, and the
+// default ".+", which matches every text of at least one character (a lone
+// lead byte at the end of a text is no character).
 class Selection {
  public:
   explicit Selection(const char* pattern)
-      : inverted_(pattern[0] == '!'), regex_(inverted_ ? pattern + 1 : pattern) {
-    if (regex_[0] == '\0') shortcut_ = Shortcut::everything;
-    else if (std::strcmp(regex_, ".+") == 0) shortcut_ = Shortcut::anyCharacter;
+      : inverted_(pattern[0] == '!'), compiled_(inverted_ ? pattern + 1 : pattern, PatternDialect::extmend) {
+    const char* regex = inverted_ ? pattern + 1 : pattern;
+    if (regex[0] == '\0') shortcut_ = Shortcut::everything;
+    else if (std::strcmp(regex, ".+") == 0) shortcut_ = Shortcut::anyCharacter;
   }
 
   // Whether the name is selected; *undecided tells that the matcher gave up
@@ -46,7 +47,7 @@ class Selection {
         std::memcpy(text, name.bytes, name.length);
         text[name.length] = '\0';
         MatchSpan span;
-        match::MatchOutcome outcome = match::findMatch(&span, text, regex_, PatternDialect::extmend);
+        match::MatchOutcome outcome = compiled_.find(&span, text);
         if (outcome != match::MatchOutcome::found && outcome != match::MatchOutcome::notFound) {
           *undecided = true;
           return false;
@@ -60,7 +61,7 @@ class Selection {
  private:
   enum class Shortcut { none, everything, anyCharacter };
   bool inverted_;
-  const char* regex_;
+  match::CompiledPattern compiled_;
   Shortcut shortcut_ = Shortcut::none;
 };
 

@@ -2,14 +2,17 @@
 
 #include <cstring>
 
-#include "match/pattern_match.h"
+#include "match/compiled_pattern.h"
 #include "patrol/decimal.h"
 #include "patrol/messages.h"
 #include "patrol/settings.h"
 
-std::int32_t number_after_key(const char* piece, const char* key) {
+namespace {
+
+// The number after the first match of the compiled key in the piece.
+std::int32_t number_after_match(const char* piece, const match::CompiledPattern& key) {
   MatchSpan span{};
-  if (matchPattern(&span, piece, key, PatternDialect::webpatrol) <= 0) return 0;
+  if (key.find(&span, piece) != match::MatchOutcome::found) return 0;
   const std::size_t length = std::strlen(piece);
   std::size_t at = static_cast<std::size_t>(span.byteOffset) + span.byteLength;
   if (at > length) return 0;
@@ -21,11 +24,19 @@ std::int32_t number_after_key(const char* piece, const char* key) {
   return static_cast<std::int32_t>(number);
 }
 
+}  // namespace
+
+std::int32_t number_after_key(const char* piece, const char* key) {
+  return number_after_match(piece, match::CompiledPattern(key, PatternDialect::webpatrol));
+}
+
+// The key is compiled once for the whole page.
 std::int32_t scan_index_page(platform::TextReader& page, const char* key) {
+  const match::CompiledPattern compiled(key, PatternDialect::webpatrol);
   std::int32_t highest = 0;
   char piece[256];
   while (page.read_line(piece, sizeof piece)) {
-    std::int32_t number = number_after_key(piece, key);
+    std::int32_t number = number_after_match(piece, compiled);
     if (number > highest) highest = number;
   }
   return highest;
