@@ -37,7 +37,7 @@ int write_work_file(const char* path, const char* text) {
 
 const char* work_directory() {
   // An empty value counts as unset, as it does on DOS, where it cannot exist.
-  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+  for (const char* name : platform::work_directory_variables) {
     const char* value = platform::get_environment(name);
     if (value != nullptr && *value != '\0') return value;
   }

@@ -11,7 +11,11 @@ constexpr int dos_file_not_found = 2;
 constexpr int dos_path_not_found = 3;
 
 // The separator of the directories listed in PATH on this host.
+#ifdef _WIN32
+constexpr char path_list_separator = ';';
+#else
 constexpr char path_list_separator = ':';
+#endif
 
 // Loads and runs the program at the DOS path `path`, as DOS function 4Bh
 // does, and waits for it. `environment_block` is the child's environment as

@@ -6,6 +6,14 @@
 
 namespace platform {
 
+// The environment variables that name the work directory, in the order they
+// are looked at; the program's own directory comes after them.
+#ifdef _WIN32
+constexpr const char* work_directory_variables[] = {"TEMP", "TMP"};
+#else
+constexpr const char* work_directory_variables[] = {"TEMP", "TMP", "TMPDIR"};
+#endif
+
 // The longest name private_work_subdirectory gives ("webpatrol-" and a uid).
 constexpr std::size_t work_subdirectory_capacity = 64;
 
