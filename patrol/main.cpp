@@ -13,6 +13,7 @@
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 #include "patrol/version.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/path.h"
 
@@ -149,6 +150,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::take_arguments(argc, argv);
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
