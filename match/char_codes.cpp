@@ -1,6 +1,10 @@
 #include "match/char_codes.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace match {
 namespace {
@@ -15,6 +19,44 @@ inline bool eightSingleBytes(const unsigned char* s) {
   return (word & kHighBits) == 0;
 }
 
+// A bit for each of the 64 bytes at s that is a lead byte.
+std::uint64_t leadMask(const unsigned char* s) {
+#if defined(__SSE2__)
+  // A lead byte xor 0x20 lies in 0xA1-0xDC, as in is_sjis_lead.
+  const __m128i flip = _mm_set1_epi8(0x20), low = _mm_set1_epi8(static_cast<char>(0xA1)), span = _mm_set1_epi8(0x3B);
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    __m128i offset = _mm_sub_epi8(_mm_xor_si128(bytes, flip), low);
+    __m128i lead = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lead))} << (16 * k);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{platform::is_sjis_lead(s[k])} << k;
+  return mask;
+#endif
+}
+
+// The second bytes of double-byte characters among 64 bytes, given their lead
+// bytes: the byte after a lead byte that begins a character, which is every
+// other byte of a run of lead bytes and, after a run of odd length, the byte
+// that follows it. carry tells whether the first byte is the second byte of
+// a character begun before, and is set for the next 64 bytes.
+std::uint64_t secondBytes(std::uint64_t leads, std::uint64_t& carry) {
+  constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
+  leads &= ~carry;  // a second byte begins nothing
+  const std::uint64_t followsLead = leads << 1 | carry;
+  // Adding the odd-numbered start bit of each run to the run itself clears
+  // it and carries to the bit after it; runs that start on an even bit stay.
+  const std::uint64_t oddStarts = leads & ~kEvenBits & ~followsLead;
+  std::uint64_t evenStartRuns;
+  carry = __builtin_add_overflow(oddStarts, leads, &evenStartRuns) ? 1 : 0;
+  // Within a run the second bytes are every other byte from its start on.
+  return (kEvenBits ^ (evenStartRuns << 1)) & followsLead;
+}
+
 }  // namespace
 
 std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
@@ -25,18 +67,16 @@ std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
 }
 
 std::size_t countCharacters(const unsigned char* from, const unsigned char* to) {
-  std::size_t count = 0;
-  while (from < to) {
-    if (to - from >= 32 && eightSingleBytes(from) && eightSingleBytes(from + 8) && eightSingleBytes(from + 16) &&
-        eightSingleBytes(from + 24)) {
-      from += 32;
-      count += 32;
-      continue;
-    }
-    from += platform::is_sjis_lead(*from) ? 2 : 1;
-    ++count;
+  const auto bytes = static_cast<std::size_t>(to - from);
+  std::size_t second = 0;
+  std::uint64_t carry = 0;
+  for (; to - from >= 64; from += 64) second += static_cast<std::size_t>(std::popcount(secondBytes(leadMask(from), carry)));
+  if (from < to) {
+    unsigned char rest[64] = {};
+    std::memcpy(rest, from, static_cast<std::size_t>(to - from));
+    second += static_cast<std::size_t>(std::popcount(secondBytes(leadMask(rest), carry)));
   }
-  return count;
+  return bytes - second;
 }
 
 TextCodes::TextCodes(const char* text, std::size_t length, std::uint16_t* codes)

@@ -10,9 +10,8 @@
 namespace match {
 
 CompiledPattern::CompiledPattern(const char* pattern, PatternDialect dialect)
-    : wordCount_(compilePattern(pattern, dialect, words_, kMaxPatternWords)) {
-  if (wordCount_ >= 0) describePattern(words_, static_cast<std::size_t>(wordCount_), facts_);
-}
+    : wordCount_(compilePattern(pattern, dialect, words_, kMaxPatternWords)),
+      facts_(wordCount_ >= 0 ? describePattern(words_, static_cast<std::size_t>(wordCount_)) : PatternFacts{}) {}
 
 // Whether the bytes hold every run every match holds, each after the one
 // before: without them no match can stand, and the text needs no conversion.

@@ -70,11 +70,14 @@ class FirstBytes {
     stack_[pending++] = facts_.first;
     while (pending != 0 && !facts_.emptyAnywhere) follow(stack_[--pending], pending);
     if (facts_.emptyAnywhere || facts_.anyByte) return;
-    int count = 0;
-    for (std::uint64_t part : facts_.firstBytes.bits) count += std::popcount(part);
-    if (count != 1) return;
-    for (unsigned b = 0; b < 256; ++b)
-      if (facts_.firstBytes.has(static_cast<unsigned char>(b))) facts_.onlyFirstByte = static_cast<int>(b);
+    int only = -1;
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t part = facts_.firstBytes.bits[k];
+      if (part == 0) continue;
+      if (only >= 0 || (part & (part - 1)) != 0) return;  // more than one byte
+      only = 64 * k + std::countr_zero(part);
+    }
+    facts_.onlyFirstByte = only;
   }
 
  private:
@@ -168,12 +171,13 @@ class FirstBytes {
 
 }  // namespace
 
-void describePattern(const std::uint16_t* words, std::size_t wordCount, PatternFacts& facts) {
-  facts = PatternFacts{};
+PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) {
+  PatternFacts facts;
   facts.anchored = words[0] == word::startAnchor;
   facts.first = facts.anchored ? 1 : 0;
   findRuns(words, facts);
   FirstBytes(words, facts).find(wordCount);
+  return facts;
 }
 
 bool layOutSlots(const std::uint16_t* words, std::size_t wordCount, SlotLayout& layout) {

@@ -47,7 +47,7 @@ struct PatternFacts {
 };
 
 // The facts of a compiled pattern of wordCount words (the last one 0x0000).
-void describePattern(const std::uint16_t* words, std::size_t wordCount, PatternFacts& facts);
+PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount);
 
 // The search states that lead to a choice. A state is a word, a text position
 // and its fresh count: how many of the innermost repetitions around the word

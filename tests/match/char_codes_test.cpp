@@ -138,6 +138,24 @@ TEST(CountCharacters, CountsDoubleByteCharactersOnce) {
   EXPECT_EQ(count("aあb"), 3u);
   EXPECT_EQ(count(std::string(100, 'x') + "あ" + std::string(40, 'y')), 141u);
   EXPECT_EQ(count("\x88\x9F\x88\x9F\x82 "), 3u);
+  // Runs of lead bytes across the 64-byte steps of the count, against a
+  // walk from character to character.
+  std::uint64_t state = 88172645463325252ull;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    std::size_t length = round % 300;
+    for (std::size_t k = 0; k < length; ++k) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      const unsigned char bytes[] = {'a', 0x82, 0x88, 0x9F, 0xE0, 0xFC, 0x40, 0x20, 0xA0};
+      text += static_cast<char>(bytes[state % (round % 2 ? 9 : 3)]);
+    }
+    std::vector<bool> starts = boundariesOf(text);
+    std::size_t end = text.size();
+    while (!starts[end]) --end;
+    std::size_t walked = 0;
+    for (std::size_t k = 0; k < end; ++k) walked += starts[k];
+    ASSERT_EQ(count(text.substr(0, end)), walked) << round;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct Compiled {
     int n = match::compilePattern(pattern.c_str(), dialect, words.data(), words.size());
     EXPECT_GT(n, 0) << pattern;
     count = static_cast<std::size_t>(n);
-    match::describePattern(words.data(), count, facts);
+    facts = match::describePattern(words.data(), count);
   }
 
   std::string runs() const {

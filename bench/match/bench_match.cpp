@@ -1,0 +1,253 @@
+// The matcher side by side with Oniguruma (Shift-JIS) and PCRE2 (with and
+// without its JIT) on the shapes of work its callers meet:
+//   - the survey's scan of a large generated index page, piece by piece;
+//   - a key at the end of a 255- and a 1,023-byte text, ASCII and Shift-JIS,
+//     the text full of near misses (other links, words beginning with "No");
+//   - alternations of 4, 16 and 64 literal words, the last one at the end of
+//     a 255-byte Shift-JIS text;
+//   - patterns that make a backtracking search cubic or exponential.
+// The peers compile each pattern once. This matcher is timed through
+// matchPattern, which compiles on every call, and through CompiledPattern,
+// which compiles once as extmend and the survey do. Every engine must find
+// the same match. The engines take turns in each round; figures are medians
+// over the rounds. One markdown row per workload and peer; the ratio is this
+// matcher's time over the peer's (matchPattern, then compiled once).
+//   bench_match [rounds [workload number]]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "index_page.h"
+#include "match/compiled_pattern.h"
+#include "peers.h"
+#include "texts.h"
+
+namespace {
+
+using Search = std::function<long(const char* text, std::size_t length)>;
+
+struct Engine {
+  const char* name;
+  Search search;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double secondsOf(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string duration(double seconds) {
+  char text[32];
+  if (seconds < 1e-6) std::snprintf(text, sizeof text, "%.0f ns", seconds * 1e9);
+  else if (seconds < 1e-3) std::snprintf(text, sizeof text, "%.1f µs", seconds * 1e6);
+  else std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+  return text;
+}
+
+// The five engines on one pattern: this matcher twice, then the peers.
+struct Engines {
+  explicit Engines(const std::string& pattern)
+      : compiled(pattern.c_str(), PatternDialect::webpatrol), onig(pattern), pcre(pattern, false), jit(pattern, true) {
+    const std::string key = pattern;
+    all = {
+        {"matchPattern",
+         [key](const char* text, std::size_t) -> long {
+           MatchSpan span;
+           if (matchPattern(&span, text, key.c_str(), PatternDialect::webpatrol) <= 0) return kNoMatch;
+           return span.byteOffset + span.byteLength;
+         }},
+        {"compiled once",
+         [this](const char* text, std::size_t) -> long {
+           MatchSpan span;
+           match::MatchOutcome outcome = compiled.find(&span, text);
+           if (outcome == match::MatchOutcome::gaveUp) return kGaveUp;
+           if (outcome != match::MatchOutcome::found) return kNoMatch;
+           return span.byteOffset + span.byteLength;
+         }},
+        {"Oniguruma", std::cref(onig)},
+        {"PCRE2", std::cref(pcre)},
+        {"PCRE2 with JIT", std::cref(jit)},
+    };
+  }
+  Engines(const Engines&) = delete;
+  Engines& operator=(const Engines&) = delete;
+
+  match::CompiledPattern compiled;
+  Oniguruma onig;
+  Pcre2 pcre, jit;
+  std::vector<Engine> all;
+};
+
+// Prints the rows of one workload from each engine's median figure; with
+// rates, figures are MB/s, else seconds per call.
+void printRows(const std::string& workload, const std::vector<double>& figures, const std::vector<bool>& gaveUp,
+               bool rates, const Engines& engines) {
+  auto show = [&](std::size_t e) {
+    char text[48];
+    if (rates) std::snprintf(text, sizeof text, "%.0f MB/s", figures[e]);
+    std::string shown = rates ? std::string(text) : duration(figures[e]);
+    return gaveUp[e] ? "gives up after " + shown : shown;
+  };
+  // Time over time: for rates the inverse.
+  auto ratio = [&](std::size_t ours, std::size_t peer) {
+    return rates ? figures[peer] / figures[ours] : figures[ours] / figures[peer];
+  };
+  for (std::size_t peer = 2; peer < engines.all.size(); ++peer) {
+    std::printf("| %s | %s (compiled once %s) | %s %s | %.2f (%.2f) |\n", workload.c_str(), show(0).c_str(),
+                show(1).c_str(), engines.all[peer].name, show(peer).c_str(), ratio(0, peer), ratio(1, peer));
+  }
+  std::fflush(stdout);
+}
+
+// One text, one call at a time.
+void timeShape(const std::string& workload, const std::string& pattern, const std::string& text, int rounds) {
+  Engines engines(pattern);
+  const std::size_t count = engines.all.size();
+  std::vector<long> results(count);
+  std::vector<bool> gaveUp(count);
+  std::vector<int> reps(count);
+  for (std::size_t e = 0; e < count; ++e) {
+    double once = secondsOf([&] { results[e] = engines.all[e].search(text.c_str(), text.size()); });
+    gaveUp[e] = results[e] == kGaveUp;
+    reps[e] = static_cast<int>(std::clamp(2e-3 / std::max(once, 1e-9), 1.0, 200000.0));
+  }
+  if (gaveUp[1]) {
+    std::fprintf(stderr, "this matcher gave up on %s: %s\n", workload.c_str(), pattern.c_str());
+    std::exit(1);
+  }
+  for (std::size_t e = 0; e < count; ++e) {
+    if (!gaveUp[e] && results[e] != results[1]) {
+      std::fprintf(stderr, "%s found %ld, not %ld, on %s\n", engines.all[e].name, results[e], results[1],
+                   workload.c_str());
+      std::exit(1);
+    }
+  }
+  std::vector<std::vector<double>> times(count);
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t e = 0; e < count; ++e) {
+      const Search& search = engines.all[e].search;
+      double seconds = secondsOf([&] {
+        for (int k = 0; k < reps[e]; ++k) search(text.c_str(), text.size());
+      });
+      times[e].push_back(seconds / reps[e]);
+    }
+  }
+  std::vector<double> figures;
+  for (auto& t : times) figures.push_back(median(t));
+  printRows(workload, figures, gaveUp, false, engines);
+}
+
+// The survey's loop: every piece searched, the number after the first match
+// read, the highest kept.
+int scanPieces(const IndexPieces& pieces, const Search& search) {
+  int highest = 0;
+  for (std::size_t k = 0; k < pieces.offsets.size(); ++k) {
+    const char* piece = pieces.bytes.data() + pieces.offsets[k];
+    const std::size_t length = pieces.lengths[k];
+    long end = search(piece, length);
+    if (end < 0) continue;
+    std::size_t at = static_cast<std::size_t>(end);
+    while (at < length && (piece[at] < '0' || piece[at] > '9')) ++at;
+    int number = 0;
+    while (at < length && piece[at] >= '0' && piece[at] <= '9') number = number * 10 + (piece[at++] - '0');
+    highest = std::max(highest, number);
+  }
+  return highest;
+}
+
+void timeIndexPage(const IndexPieces& pieces, int messages, const std::string& key, int rounds) {
+  Engines engines(key);
+  const std::size_t count = engines.all.size();
+  const double megabytes = static_cast<double>(pieces.pageBytes) / 1e6;
+  std::vector<std::vector<double>> rates(count);
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t e = 0; e < count; ++e) {
+      int highest = 0;
+      double seconds = secondsOf([&] { highest = scanPieces(pieces, engines.all[e].search); });
+      if (highest != messages) {
+        std::fprintf(stderr, "%s found %d, not %d, with %s\n", engines.all[e].name, highest, messages, key.c_str());
+        std::exit(1);
+      }
+      rates[e].push_back(megabytes / seconds);
+    }
+  }
+  std::vector<double> figures;
+  for (auto& r : rates) figures.push_back(median(r));
+  char workload[160];
+  std::snprintf(workload, sizeof workload, "scan a %zu-line Shift-JIS index page (%.1f MB, %zu pieces) for `%s`",
+                pieces.lines, megabytes, pieces.offsets.size(), key.c_str());
+  printRows(workload, figures, std::vector<bool>(count, false), true, engines);
+}
+
+std::string alternation(std::size_t words) {
+  std::string pattern;
+  for (const std::string& word : alternationWords(words)) pattern += (pattern.empty() ? "" : "|") + word;
+  return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  int only = argc > 2 ? std::atoi(argv[2]) : -1;
+  OnigEncoding encodings[] = {ONIG_ENCODING_SJIS};
+  onig_initialize(encodings, 1);
+
+  constexpr int kMessages = 16000;  // about 53,000 lines
+  const IndexPieces pieces = cutIntoPieces(makeIndexPage(kMessages));
+  const std::string number = "No.";
+  const std::string href = "<a href=\"[^\"]*read\\.cgi\\?no=";
+  const std::string link = "<a href=\"/cgi-bin/bbs/read.cgi?no=1234\">";
+
+  std::vector<std::function<void()>> workloads = {
+      [&] { timeIndexPage(pieces, kMessages, "No\\.", rounds); },
+      [&] { timeIndexPage(pieces, kMessages, href, rounds); },
+  };
+  for (bool shiftJis : {false, true}) {
+    for (std::size_t length : {255u, 1023u}) {
+      const char* kind = shiftJis ? "Shift-JIS" : "ASCII";
+      workloads.push_back([=, &number] {
+        timeShape("`No\\.` at the end of a " + std::to_string(length) + "-byte " + kind + " text", "No\\.",
+                  textEndingWith(number + "1234", length, shiftJis), rounds);
+      });
+      workloads.push_back([=, &href, &link] {
+        timeShape("`" + href + "` at the end of a " + std::to_string(length) + "-byte " + kind + " text", href,
+                  textEndingWith(link, length, shiftJis), rounds);
+      });
+    }
+  }
+  for (std::size_t words : {4u, 16u, 64u}) {
+    workloads.push_back([=] {
+      timeShape("alternation of " + std::to_string(words) + " words, the last at the end of a 255-byte Shift-JIS text",
+                alternation(words), textEndingWith(alternationWords(words).back(), 255, true), rounds);
+    });
+  }
+  for (std::size_t length : {255u, 1023u}) {
+    const std::string n = std::to_string(length);
+    workloads.push_back([=] {
+      timeShape("`.*a.*a.*b` on " + n + " × `a`", ".*a.*a.*b", std::string(length, 'a'), rounds);
+    });
+    workloads.push_back([=] {
+      timeShape("`.*a.*a.*b$` on " + n + " characters, `ba` at the end", ".*a.*a.*b$",
+                std::string(length - 2, 'a') + "ba", rounds);
+    });
+    workloads.push_back([=] {
+      timeShape("`(a*)*b` on " + n + " characters, `xb` at the end", "(a*)*b", std::string(length - 2, 'a') + "xb",
+                rounds);
+    });
+  }
+  for (std::size_t k = 0; k < workloads.size(); ++k)
+    if (only < 0 || static_cast<std::size_t>(only) == k) workloads[k]();
+  onig_end();
+  return 0;
+}

@@ -1,0 +1,13 @@
+// The texts of the benchmark's shapes of work, in Shift-JIS.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A text of exactly length bytes: filler (Shift-JIS or plain ASCII, none of
+// it matching the keys below) cut at a character boundary, then tail.
+std::string textEndingWith(const std::string& tail, std::size_t length, bool shiftJis);
+
+// The first count of 64 literal words for an alternation, none of which
+// stands in the filler.
+std::vector<std::string> alternationWords(std::size_t count);
