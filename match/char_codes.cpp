@@ -67,7 +67,14 @@ std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
 }
 
 std::size_t countCharacters(const unsigned char* from, const unsigned char* to) {
+  // Text without a byte of 0x80 or more, the common start of a line, is one
+  // character per byte.
+  const unsigned char* ascii = from;
+  while (to - ascii >= 8 && eightSingleBytes(ascii)) ascii += 8;
+  while (ascii < to && *ascii < 0x80) ++ascii;
+  if (ascii == to) return static_cast<std::size_t>(to - from);
   const auto bytes = static_cast<std::size_t>(to - from);
+  from = ascii;  // a boundary: every byte before it is a character
   std::size_t second = 0;
   std::uint64_t carry = 0;
   for (; to - from >= 64; from += 64) second += static_cast<std::size_t>(std::popcount(secondBytes(leadMask(from), carry)));
@@ -94,11 +101,12 @@ bool TextCodes::more() {
   std::size_t q = ready_;
   if (q >= end_) return false;
   const unsigned char* s = bytes_;
-  // Sixteen bytes none of which has its top bit set are sixteen characters:
-  // the common case of markup and ASCII text, widened in one go.
-  if (end_ - q >= kChunk && eightSingleBytes(s + q) && eightSingleBytes(s + q + 8)) {
-    for (std::size_t k = 0; k < kChunk; ++k) codes_[q + k] = s[q + k];
-    q += kChunk;
+  // Sixteen (or eight) bytes none of which has its top bit set are as many
+  // characters: the common case of markup and ASCII text, widened in one go.
+  if (end_ - q >= kChunk / 2 && eightSingleBytes(s + q)) {
+    std::size_t count = end_ - q >= kChunk && eightSingleBytes(s + q + 8) ? kChunk : kChunk / 2;
+    for (std::size_t k = 0; k < count; ++k) codes_[q + k] = s[q + k];
+    q += count;
   } else {
     // A lead byte before end_ always has its second byte before end_ too:
     // end_ is a boundary.

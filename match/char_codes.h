@@ -73,6 +73,17 @@ class TextCodes {
   // again.
   bool startsCharacter(std::size_t at);
 
+  // The count bytes at the boundary at are single-byte characters (bytes
+  // below 0x80 or outside the lead ranges, found as such): their codes are
+  // the bytes, and conversion goes on after them.
+  void takeSingleBytes(std::size_t at, std::size_t count) {
+    std::size_t q = ready_ > at ? ready_ : at;
+    if (q >= at + count) return;
+    for (; q < at + count; ++q) codes_[q] = bytes_[q];
+    ready_ = q;
+    codes_[q] = 0;
+  }
+
   // Goes on converting at the boundary at (not before ready()); the bytes
   // in between stay unconverted.
   void skipTo(std::size_t at) {

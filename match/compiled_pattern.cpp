@@ -15,24 +15,15 @@ CompiledPattern::CompiledPattern(const char* pattern, PatternDialect dialect)
 
 // Whether the bytes hold every run every match holds, each after the one
 // before: without them no match can stand, and the text needs no conversion.
-bool CompiledPattern::holdsRuns(const unsigned char* bytes, std::size_t length) const {
+// *first is where the first run first stands (0 without runs).
+bool CompiledPattern::holdsRuns(const unsigned char* bytes, std::size_t length, std::size_t* first) const {
   std::size_t from = 0;
+  *first = 0;
   for (std::size_t r = 0; r < facts_.runCount; ++r) {
-    const std::uint16_t* run = words_ + facts_.runs[r].at;
-    const std::size_t runLength = facts_.runs[r].length;
-    for (;;) {
-      if (length - from < runLength) return false;
-      const void* hit = std::memchr(bytes + from, run[0], length - from - runLength + 1);
-      if (hit == nullptr) return false;
-      std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
-      std::size_t k = 1;
-      while (k < runLength && bytes[at + k] == run[k]) ++k;
-      if (k == runLength) {
-        from = at + runLength;
-        break;
-      }
-      from = at + 1;
-    }
+    std::size_t at = findRun(words_, facts_.runs[r], bytes, from, length);
+    if (at == length) return false;
+    if (r == 0) *first = at;
+    from = at + facts_.runs[r].length;
   }
   return true;
 }
@@ -46,13 +37,16 @@ MatchOutcome CompiledPattern::find(MatchSpan* span, const char* text, SearchEngi
   if (engine == SearchEngine::plain) return plainSearch(span, words_, wordCount, text, length);
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  if (!holdsRuns(bytes, length)) return MatchOutcome::notFound;
+  std::size_t firstRun;
+  if (!holdsRuns(bytes, length, &firstRun)) return MatchOutcome::notFound;
   std::uint16_t codes[kMaxTextBytes + 1];
   TextCodes textCodes(text, length, codes);
   LazySlots slots(words_, wordCount);
-  SearchResult result{MatchOutcome::gaveUp, 0, 0};
+  // When every match begins with the first run, none begins before it.
+  const std::size_t from = facts_.runAtStart ? firstRun : 0;
+  SearchResult result{MatchOutcome::gaveUp, from, 0};
   if (engine != SearchEngine::lockstep)
-    result = rememberingSearch(words_, wordCount, facts_, textCodes, slots, engine == SearchEngine::automatic);
+    result = rememberingSearch(words_, wordCount, facts_, textCodes, slots, from, engine == SearchEngine::automatic);
   if (result.outcome == MatchOutcome::gaveUp && engine != SearchEngine::remembering) {
     // Every start before the one the remembering search stopped at is
     // decided: the lockstep search goes on from there.

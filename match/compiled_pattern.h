@@ -23,7 +23,7 @@ class CompiledPattern {
   MatchOutcome find(MatchSpan* span, const char* text, SearchEngine engine = SearchEngine::automatic) const;
 
  private:
-  bool holdsRuns(const unsigned char* bytes, std::size_t length) const;
+  bool holdsRuns(const unsigned char* bytes, std::size_t length, std::size_t* first) const;
 
   std::uint16_t words_[kMaxPatternWords];
   int wordCount_;

@@ -1,6 +1,7 @@
 #include "match/pattern_facts.h"
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "match/compile.h"
@@ -16,7 +17,7 @@ inline std::int16_t offsetAt(const std::uint16_t* words, std::size_t i) {
 // A character that is one byte in a text: only such bytes can be looked for
 // directly (a lead byte is never a character of its own).
 inline bool isSingleByteLiteral(std::uint16_t w) {
-  return isLiteralWord(w) && w < 0x100 && !platform::is_sjis_lead(static_cast<unsigned char>(w));
+  return w - 1u < 0xFFu && !platform::is_sjis_lead(static_cast<unsigned char>(w));
 }
 
 // The word after the item that begins at word i of a sequence.
@@ -38,23 +39,40 @@ std::size_t itemEnd(const std::uint16_t* words, std::size_t i) {
   }
 }
 
-void findRuns(const std::uint16_t* words, PatternFacts& facts) {
-  std::size_t start = 0, length = 0;
-  auto close = [&] {
-    if (length != 0 && facts.runCount < kMaxRuns)
-      facts.runs[facts.runCount++] = {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(length)};
-    length = 0;
-  };
-  for (std::size_t i = facts.first; words[i] != word::end && facts.runCount < kMaxRuns;) {
-    if (isSingleByteLiteral(words[i])) {
-      if (length++ == 0) start = i;
-      ++i;
-    } else {
-      close();
-      i = itemEnd(words, i);
-    }
+// How seldom a byte stands in the texts the programs search (symbol names,
+// Japanese index pages with their markup): 0 for lower-case letters, digits,
+// blanks and markup, more for capitals and the rarer signs.
+struct Rarity {
+  unsigned char rank[256] = {};
+  constexpr Rarity() {
+    for (unsigned b = 'A'; b <= 'Z'; ++b) rank[b] = 2;
+    for (const char* c = "-_();'!,:"; *c; ++c) rank[static_cast<unsigned char>(*c)] = 1;
+    for (const char* c = "?&#%@[]{}\\^`|~$*+"; *c; ++c) rank[static_cast<unsigned char>(*c)] = 3;
+    for (unsigned b = 1; b < 0x20; ++b) rank[b] = 3;
+    for (unsigned b = 0xA1; b <= 0xDF; ++b) rank[b] = 1;  // half-width katakana
+    rank['\n'] = 0;
+    rank['\t'] = 1;
   }
-  close();
+};
+constexpr Rarity kRarity;
+
+void findRuns(const std::uint16_t* words, PatternFacts& facts) {
+  for (std::size_t i = facts.first;;) {
+    const std::size_t start = i;
+    std::size_t rare = i;
+    unsigned rarest = 0;
+    for (std::uint16_t w; isSingleByteLiteral(w = words[i]); ++i) {
+      if (kRarity.rank[w] > rarest) {
+        rarest = kRarity.rank[w];
+        rare = i;
+      }
+    }
+    if (i != start)
+      facts.runs[facts.runCount++] = {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(i - start),
+                                      static_cast<std::uint16_t>(rare - start)};
+    if (words[i] == word::end || facts.runCount == kMaxRuns) break;
+    i = itemEnd(words, i);
+  }
   facts.runAtStart = facts.runCount != 0 && facts.runs[0].at == facts.first;
 }
 
@@ -171,12 +189,33 @@ class FirstBytes {
 
 }  // namespace
 
+std::size_t findRun(const std::uint16_t* words, const LiteralRun& run, const unsigned char* bytes, std::size_t from,
+                    std::size_t to) {
+  const std::uint16_t* letters = words + run.at;
+  const std::size_t length = run.length, rare = run.rare;
+  while (to - from >= length) {
+    const void* hit = std::memchr(bytes + from + rare, letters[rare], to - from - length + 1);
+    if (hit == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes) - rare;
+    std::size_t k = 0;
+    while (k < length && bytes[at + k] == letters[k]) ++k;
+    if (k == length) return at;
+    from = at + 1;
+  }
+  return to;
+}
+
 PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) {
   PatternFacts facts;
   facts.anchored = words[0] == word::startAnchor;
   facts.first = facts.anchored ? 1 : 0;
   findRuns(words, facts);
-  FirstBytes(words, facts).find(wordCount);
+  if (isSingleByteLiteral(words[facts.first])) {  // most patterns: no need to follow the words
+    facts.firstBytes.add(words[facts.first]);
+    facts.onlyFirstByte = words[facts.first];
+  } else {
+    FirstBytes(words, facts).find(wordCount);
+  }
   return facts;
 }
 

@@ -19,11 +19,19 @@ struct ByteSet {
   void add(unsigned b) { bits[b >> 6] |= std::uint64_t{1} << (b & 63); }
 };
 
-// Words words[at] to words[at + length - 1], each a single-byte character.
+// Words words[at] to words[at + length - 1], each a single-byte character;
+// the one at words[at + rare] is the least common in text and markup, the
+// byte to look for first.
 struct LiteralRun {
   std::uint16_t at;
   std::uint16_t length;
+  std::uint16_t rare;
 };
+
+// Where a run stands in bytes[from, to) (to being at most the text's end),
+// or to when it does not.
+std::size_t findRun(const std::uint16_t* words, const LiteralRun& run, const unsigned char* bytes, std::size_t from,
+                    std::size_t to);
 
 inline constexpr std::size_t kMaxRuns = 8;
 

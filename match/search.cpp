@@ -58,12 +58,16 @@ class Remembering {
     rememberAt_ = budget > ordinary ? static_cast<std::uint32_t>(budget - ordinary) : 0;
   }
 
-  SearchResult run() {
+  SearchResult run(std::size_t from) {
     StartScan starts(words_, facts_, text_);
-    for (std::size_t start = starts.next(0); start != StartScan::kNone;) {
-      if (text_.ready() < start) text_.skipTo(start);
+    // Where every match begins with a run, the starts tried are where its
+    // bytes stand: single-byte characters, which the attempt need not read.
+    const std::size_t run = facts_.runAtStart ? facts_.runs[0].length : 0;
+    for (std::size_t start = starts.next(from, run != 0); start != StartScan::kNone;) {
+      if (run != 0) text_.takeSingleBytes(start, run);
+      else if (text_.ready() < start) text_.skipTo(start);
       std::size_t end = 0;
-      MatchOutcome outcome = attempt(start, end);
+      MatchOutcome outcome = attempt(start, run, end);
       if (outcome == MatchOutcome::found) return {outcome, start, end};
       if (outcome == MatchOutcome::gaveUp) return {outcome, start, 0};
       start = start < text_.end() ? starts.next(text_.after(start)) : StartScan::kNone;
@@ -72,7 +76,7 @@ class Remembering {
   }
 
  private:
-  MatchOutcome attempt(std::size_t start, std::size_t& end);
+  MatchOutcome attempt(std::size_t start, std::size_t run, std::size_t& end);
 
   // Marks are kept once the search has spent more steps than an ordinary
   // one, for the patterns whose slots, times the positions, fit the bit set.
@@ -136,13 +140,15 @@ class Remembering {
   Choice choices_[kMaxChoices];
 };
 
-MatchOutcome Remembering::attempt(std::size_t start, std::size_t& end) {
+// An attempt from start whose first run characters are known to match the
+// first run words.
+MatchOutcome Remembering::attempt(std::size_t start, std::size_t run, std::size_t& end) {
   // The hot state lives in locals; the step budget goes back on every return.
   const std::uint16_t* const words = words_;
   const std::uint16_t* const codes = codes_;
   const std::size_t textEnd = text_.end();
-  std::size_t i = facts_.first;
-  std::size_t p = start;
+  std::size_t i = facts_.first + run;
+  std::size_t p = start + run;
   unsigned fresh = 0;
   std::size_t choiceCount = 0;
   std::uint32_t stepsLeft = stepsLeft_;
@@ -354,9 +360,9 @@ MatchOutcome Remembering::attempt(std::size_t start, std::size_t& end) {
 }  // namespace
 
 SearchResult rememberingSearch(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts,
-                               TextCodes& text, LazySlots& slots, bool handOver) {
+                               TextCodes& text, LazySlots& slots, std::size_t from, bool handOver) {
   Remembering search(words, wordCount, facts, text, slots, handOver);
-  return search.run();
+  return search.run(from);
 }
 
 }  // namespace match

@@ -20,7 +20,9 @@ struct SearchResult {
   std::size_t end;
 };
 
-// Tries the start positions in turn, backtracking over the compiled words,
+// Tries the start positions from the byte offset from on in turn (from is 0,
+// or where the run every match begins with first stands), backtracking over
+// the compiled words,
 // and marks each state it has tried (a choice word, a position and its fresh
 // count, see SlotLayout) so that it never tries one twice: a state's result
 // does not depend on how the search got there. Marking begins once a search
@@ -29,7 +31,7 @@ struct SearchResult {
 // after as many steps as the lockstep search needs at worst, provided the
 // lockstep search can take the pattern; otherwise it goes on to kMaxSteps.
 SearchResult rememberingSearch(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts,
-                               TextCodes& text, LazySlots& slots, bool handOver);
+                               TextCodes& text, LazySlots& slots, std::size_t from, bool handOver);
 
 // Runs every way of matching side by side, one text position after the
 // other, from the boundary from on: the ways are kept in the order the

@@ -4,7 +4,7 @@
 
 namespace match {
 
-std::size_t StartScan::next(std::size_t from) {
+std::size_t StartScan::next(std::size_t from, bool runFound) {
   const std::size_t end = text_.end();
   if (from > end || (facts_.anchored && from != 0)) return kNone;
   if (facts_.anchored) return 0;
@@ -13,7 +13,8 @@ std::size_t StartScan::next(std::size_t from) {
     return facts_.emptyAnywhere || facts_.emptyAtEnd ? end : kNone;
   }
   for (;;) {
-    std::size_t at = scan(from);
+    std::size_t at = runFound ? from : scan(from);
+    runFound = false;
     if (at >= end) return facts_.emptyAtEnd ? end : kNone;
     if (text_.startsCharacter(at)) return at;
     from = at + 1;  // a second byte
@@ -30,20 +31,7 @@ bool StartScan::mayStartAt(std::size_t at) const {
 std::size_t StartScan::scan(std::size_t from) const {
   const unsigned char* bytes = text_.bytes();
   const std::size_t end = text_.end();
-  if (facts_.runAtStart) {
-    const std::uint16_t* run = words_ + facts_.runs[0].at;
-    const std::size_t length = facts_.runs[0].length;
-    while (from + length <= end) {
-      const void* hit = std::memchr(bytes + from, run[0], end - length + 1 - from);
-      if (hit == nullptr) break;
-      std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
-      std::size_t k = 1;
-      while (k < length && bytes[at + k] == run[k]) ++k;
-      if (k == length) return at;
-      from = at + 1;
-    }
-    return end;
-  }
+  if (facts_.runAtStart) return findRun(words_, facts_.runs[0], bytes, from, end);
   if (facts_.onlyFirstByte >= 0) {
     if (from >= end) return end;
     const void* hit = std::memchr(bytes + from, facts_.onlyFirstByte, end - from);

@@ -18,8 +18,9 @@ class StartScan {
 
   // The first position at or after the byte offset from where a match can
   // begin, a character boundary, or kNone. from is 0 or the boundary after a
-  // position tried before.
-  std::size_t next(std::size_t from);
+  // position tried before, or where the run every match begins with is known
+  // to stand (runFound).
+  std::size_t next(std::size_t from, bool runFound = false);
 
   // Whether a match can begin at the boundary at (a quick look at its first
   // byte only).

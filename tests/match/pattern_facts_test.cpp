@@ -70,6 +70,9 @@ TEST(PatternFacts, RunsAreTheOutermostLiteralsInOrder) {
     EXPECT_EQ(compiled.runs(), c.runs) << c.pattern;
     EXPECT_EQ(compiled.facts.runAtStart, c.atStart) << c.pattern;
   }
+  // A run is looked for by its least common byte.
+  EXPECT_EQ(Compiled("read\\.cgi\\?no=").facts.runs[0].rare, 8);
+  EXPECT_EQ(Compiled("No\\.").facts.runs[0].rare, 0);
 }
 
 TEST(PatternFacts, FirstBytesAreWhatAMatchCanBeginWith) {
