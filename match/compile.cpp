@@ -249,7 +249,7 @@ void Compiler::closeGroup() {
 
 void Compiler::compileBracket() {
   emit(word::bracket);
-  auto offsetAt = static_cast<std::uint16_t>(count_);
+  auto offsetWord = static_cast<std::uint16_t>(count_);
   emit(0);
   std::uint16_t previousAt = kNone;  // words of the previous member
   std::uint16_t previousCode = 0;
@@ -304,7 +304,7 @@ void Compiler::compileBracket() {
     emitCode(code);
   }
   emit(word::end);
-  if (!full_) words_[offsetAt] = static_cast<std::uint16_t>(count_ - offsetAt);
+  if (!full_) words_[offsetWord] = static_cast<std::uint16_t>(count_ - offsetWord);
 }
 
 int Compiler::run() {

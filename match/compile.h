@@ -44,6 +44,11 @@ inline constexpr std::uint16_t caret = 0x005E;    // first member of a negated s
 
 inline bool isLiteralWord(std::uint16_t w) { return (w & 0x80FFu) != 0; }
 
+// The signed offset word after the operator word i.
+inline std::int16_t offsetAt(const std::uint16_t* words, std::size_t i) {
+  return static_cast<std::int16_t>(words[i + 1]);
+}
+
 // The word that the offset after the operator word i leads to.
 inline std::size_t offsetTarget(const std::uint16_t* words, std::size_t i) {
   return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i + 1) + static_cast<std::int16_t>(words[i + 1]));

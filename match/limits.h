@@ -8,9 +8,10 @@
 //
 // Within these bounds every pattern of up to kMaxSlottedWords compiled words
 // whose search states fit kMaxSlots is decided, found or not found, on every
-// text: that covers every pattern of 256 words or fewer. The search gives up
-// (its result 0 again) only for longer patterns that also nest repetitions
-// of empty-matching operands hundreds deep, and only past kMaxSteps.
+// text: that covers every pattern of 256 words or fewer. A search gives up
+// (its result 0 again) only on a pattern past those two bounds (longer, or
+// nesting repetitions of empty-matching operands hundreds deep), and only
+// past kMaxSteps.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,7 @@ inline constexpr std::size_t kMaxSlots = 8192;
 
 // The remembering search marks each state it has tried in a bit set of
 // kMemoBits bits, slots times text positions (one per byte and one for the
-// end): 256 slots on the longest text, 1024 on a 255-byte one. A search
+// end): 255 slots on the longest text, 1024 on a 255-byte one. A search
 // whose states do not fit runs without marks until it hands over.
 inline constexpr std::size_t kMemoBits = std::size_t{1} << 18;
 

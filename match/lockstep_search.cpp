@@ -110,7 +110,7 @@ void Lockstep::add(Ways& ways, std::size_t word, std::size_t start) {
         }
         break;
       }
-      const auto offset = static_cast<std::int16_t>(words[i + 1]);
+      const std::int16_t offset = offsetAt(words, i);
       auto branch = [&](std::size_t to, unsigned freshThere) {
         branches_[pending++] = {static_cast<std::uint16_t>(to), static_cast<std::uint16_t>(freshThere)};
       };

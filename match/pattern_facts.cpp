@@ -10,10 +10,6 @@
 namespace match {
 namespace {
 
-inline std::int16_t offsetAt(const std::uint16_t* words, std::size_t i) {
-  return static_cast<std::int16_t>(words[i + 1]);
-}
-
 // A character that is one byte in a text: only such bytes can be looked for
 // directly (a lead byte is never a character of its own).
 inline bool isSingleByteLiteral(std::uint16_t w) {
@@ -50,8 +46,8 @@ struct Rarity {
     for (const char* c = "?&#%@[]{}\\^`|~$*+"; *c; ++c) rank[static_cast<unsigned char>(*c)] = 3;
     for (unsigned b = 1; b < 0x20; ++b) rank[b] = 3;
     for (unsigned b = 0xA1; b <= 0xDF; ++b) rank[b] = 1;  // half-width katakana
-    rank['\n'] = 0;
-    rank['\t'] = 1;
+    rank[0x0A] = 0;  // line feed
+    rank[0x09] = 1;  // tab
   }
 };
 constexpr Rarity kRarity;

@@ -63,7 +63,6 @@ MatchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16_
     iterationStart_[construct] = position;
     return true;
   };
-  auto offsetAt = [&](std::size_t k) { return static_cast<std::int16_t>(words[k + 1]); };
 
   for (;;) {
     if (stepsLeft_ == 0) return MatchOutcome::gaveUp;
@@ -115,7 +114,7 @@ MatchOutcome Interpreter::attempt(std::uint16_t i, std::uint16_t p, std::uint16_
       case word::star:
       case word::plus:
       case word::optional: {
-        std::int16_t offset = offsetAt(i);
+        std::int16_t offset = offsetAt(words, i);
         if (offset > 0) {  // entry of the construct
           if (w != word::optional && !setStart(i, p)) return MatchOutcome::gaveUp;
           if (w != word::plus && !push(offsetTarget(words, i), p)) return MatchOutcome::gaveUp;

@@ -62,12 +62,12 @@ class Remembering {
     StartScan starts(words_, facts_, text_);
     // Where every match begins with a run, the starts tried are where its
     // bytes stand: single-byte characters, which the attempt need not read.
-    const std::size_t run = facts_.runAtStart ? facts_.runs[0].length : 0;
-    for (std::size_t start = starts.next(from, run != 0); start != StartScan::kNone;) {
-      if (run != 0) text_.takeSingleBytes(start, run);
+    const std::size_t known = facts_.runAtStart ? facts_.runs[0].length : 0;
+    for (std::size_t start = starts.next(from, known != 0); start != StartScan::kNone;) {
+      if (known != 0) text_.takeSingleBytes(start, known);
       else if (text_.ready() < start) text_.skipTo(start);
       std::size_t end = 0;
-      MatchOutcome outcome = attempt(start, run, end);
+      MatchOutcome outcome = attempt(start, known, end);
       if (outcome == MatchOutcome::found) return {outcome, start, end};
       if (outcome == MatchOutcome::gaveUp) return {outcome, start, 0};
       start = start < text_.end() ? starts.next(text_.after(start)) : StartScan::kNone;
@@ -76,7 +76,7 @@ class Remembering {
   }
 
  private:
-  MatchOutcome attempt(std::size_t start, std::size_t run, std::size_t& end);
+  MatchOutcome attempt(std::size_t start, std::size_t known, std::size_t& end);
 
   // Marks are kept once the search has spent more steps than an ordinary
   // one, for the patterns whose slots, times the positions, fit the bit set.
@@ -140,15 +140,15 @@ class Remembering {
   Choice choices_[kMaxChoices];
 };
 
-// An attempt from start whose first run characters are known to match the
-// first run words.
-MatchOutcome Remembering::attempt(std::size_t start, std::size_t run, std::size_t& end) {
+// An attempt from start whose first known characters are known to match the
+// first known words.
+MatchOutcome Remembering::attempt(std::size_t start, std::size_t known, std::size_t& end) {
   // The hot state lives in locals; the step budget goes back on every return.
   const std::uint16_t* const words = words_;
   const std::uint16_t* const codes = codes_;
   const std::size_t textEnd = text_.end();
-  std::size_t i = facts_.first + run;
-  std::size_t p = start + run;
+  std::size_t i = facts_.first + known;
+  std::size_t p = start + known;
   unsigned fresh = 0;
   std::size_t choiceCount = 0;
   std::uint32_t stepsLeft = stepsLeft_;
@@ -176,7 +176,6 @@ MatchOutcome Remembering::attempt(std::size_t start, std::size_t run, std::size_
     memo_[bit >> 6] |= mask;
     return false;
   };
-  auto offsetAt = [&](std::size_t k) { return static_cast<std::int16_t>(words[k + 1]); };
 
   for (;;) {
     if (stepsLeft == 0 && !refill(stepsLeft)) {
@@ -260,7 +259,7 @@ MatchOutcome Remembering::attempt(std::size_t start, std::size_t run, std::size_
       case word::star:
       case word::plus:
       case word::optional: {
-        const std::int16_t offset = offsetAt(i);
+        const std::int16_t offset = offsetAt(words, i);
         if (offset < 0) {
           if (w == word::optional) {
             i += 2;

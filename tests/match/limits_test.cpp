@@ -59,6 +59,19 @@ TEST(MatchLimits, PathologicalPatternsAreDecided) {
   }
 }
 
+// Without its marks the backtracking search is exponential on these: the
+// plain search gives up on them, the remembering search alone decides them.
+TEST(MatchLimits, TheRememberingSearchNeverTriesAStateTwice) {
+  const std::string text = std::string(252, 'a') + "xbc";
+  const char* patterns[] = {"(a|aa)*b", "((a|a)*)*b", "(a?a?)*b"};
+  for (const char* pattern : patterns) {
+    ASSERT_EQ(outcomeOf(text, pattern, SearchEngine::plain), MatchOutcome::gaveUp) << pattern;
+    MatchSpan span;
+    ASSERT_EQ(outcomeOf(text, pattern, SearchEngine::remembering, &span), MatchOutcome::found) << pattern;
+    EXPECT_EQ(span.byteOffset, 253) << pattern;
+  }
+}
+
 TEST(MatchLimits, NestedRepetitionsStillMatchWhereGreedFindsIt) {
   MatchSpan span;
   std::string text = std::string(254, 'a') + "b";
