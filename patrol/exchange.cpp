@@ -41,23 +41,35 @@ const char* work_directory() {
     const char* value = platform::get_environment(name);
     if (value != nullptr && *value != '\0') return value;
   }
-  return program_dir;
+  if (const char* system_temporary = platform::system_temporary_directory()) return system_temporary;
+  return program_dir_too_long ? nullptr : program_dir;
 }
 
 int work_file_path(char* destination, const char* file_name) {
-  std::string path = work_directory();
+  return make_work_file_path(destination, file_name, true);
+}
+
+int make_work_file_path(char* destination, const char* file_name, bool report) {
+  const char* directory = work_directory();
+  if (directory == nullptr) {
+    if (report)
+      print_error("プログラムのディレクトリ名が長すぎます (81 文字まで): %.*s",
+                  static_cast<int>(program_name - program_path), program_path);
+    return -1;
+  }
+  std::string path = directory;
   // The byte alone is tested: a double-byte character ending in 0x5C gets
   // no separator of its own.
   if (path.empty() || path.back() != '\\') path += '\\';
   char private_dir[platform::work_subdirectory_capacity];
   if (!platform::private_work_subdirectory(path.c_str(), "webpatrol", private_dir)) {
-    print_error("ワークディレクトリが使えません: %s%s", path.c_str(), private_dir);
+    if (report) print_error("ワークディレクトリが使えません: %s%s", path.c_str(), private_dir);
     return -1;
   }
   if (private_dir[0] != '\0') path.append(private_dir).append("\\");
   path += file_name;
   if (path.size() > path_capacity - 1) {
-    print_error("ワークファイルのパスが長すぎます (80 文字まで): %s", path.c_str());
+    if (report) print_error("ワークファイルのパスが長すぎます (80 文字まで): %s", path.c_str());
     return -1;
   }
   copy_text(destination, path.c_str());

@@ -20,14 +20,19 @@ struct WorkFiles {
   char order_argument[1 + 81];  // "@" and the path of _ORDER_.$$$
 };
 
-// The work directory: TEMP, else TMP, else TMPDIR, else program_dir.
+// The work directory: TEMP, else TMP, else TMPDIR, else the system's
+// temporary directory, else program_dir; null when it would be program_dir
+// and the program's directory does not fit there.
 const char* work_directory();
 
 // Fills `destination` (81 bytes) with the work directory, a backslash
 // unless it ends in one, and `file_name`; in a directory others can write
 // to, the user's private directory inside it comes between. 0, or -1 after a
-// message when the private directory cannot be had or the path does not fit.
+// message when there is no work directory, the private directory cannot be
+// had or the path does not fit.
 int work_file_path(char* destination, const char* file_name);
+// As work_file_path; prints nothing unless `report`.
+int make_work_file_path(char* destination, const char* file_name, bool report);
 
 // The message for a work file that cannot be opened, created or written.
 void report_work_file_error(const char* path);

@@ -98,7 +98,7 @@ int spawn_searching_path(int /*mode*/, const char* program, const char* const* a
     std::string dir(search, end);
     search = *end != '\0' ? end + 1 : end;
     if (dir.empty()) continue;
-    if (ends_in_backslash(dir.c_str())) dir.pop_back();
+    if (ends_in_backslash(dir.c_str()) || dir.back() == '/') dir.pop_back();
     // Directory, backslash and name must fit the 63 characters of a path.
     if (dir.size() + program_length > max_program - 1) continue;
     std::string candidate = dir + "\\" + program;

@@ -58,8 +58,9 @@ int run(int argc, char** argv) {
   if (!platform::own_program_path(own_path, sizeof own_path) &&
       !platform::to_dos_path(argv[0], own_path, sizeof own_path))
     own_path[0] = '\0';
-  const char* last_backslash = sjis_find_last_char(own_path, '\\');
-  program_name = last_backslash != nullptr ? last_backslash + 1 : own_path;
+  const char* last_separator = last_path_separator(own_path);
+  program_path = own_path;
+  program_name = last_separator != nullptr ? last_separator + 1 : own_path;
   const std::size_t dir_length = static_cast<std::size_t>(program_name - own_path);
 
   // --help and --version, as the whole first argument, answer on standard
@@ -76,12 +77,10 @@ int run(int argc, char** argv) {
 
   clear_message_colours();
   print_banner();
-  if (dir_length > sizeof program_dir - 1) {
-    platform::console_printf(Stream::err, "プログラムのディレクトリ名が長すぎます (81 文字まで): %.*s\n",
-                             static_cast<int>(dir_length), own_path);
-    return 1;
-  }
-  copy_text_n(program_dir, own_path, static_cast<unsigned>(dir_length));
+  // A directory too long for program_dir is refused only where it is used:
+  // as the work directory of last resort.
+  if (dir_length > sizeof program_dir - 1) program_dir_too_long = true;
+  else copy_text_n(program_dir, own_path, static_cast<unsigned>(dir_length));
 
   if (argc < 2) {
     print_usage();

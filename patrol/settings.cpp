@@ -84,17 +84,11 @@ void report_settings_defect(short bbs_number, const char* reason) {
 int locate_settings_file(char* path, const char* extension, const char* program_path) {
   // The program's name with its extension replaced; a full stop in a
   // directory name is no extension, so then the extension is appended.
-  std::string name = program_path;
-  const char* last_dot = sjis_find_last_char(name.c_str(), '.');
-  const char* last_backslash = sjis_find_last_char(name.c_str(), '\\');
-  if (last_dot != nullptr && (last_backslash == nullptr || last_dot > last_backslash))
-    name.resize(static_cast<std::size_t>(last_dot - name.c_str()));
-  name += extension;
-
-  last_backslash = sjis_find_last_char(name.c_str(), '\\');
-  std::string bare = last_backslash != nullptr ? std::string(last_backslash + 1) : name;
+  const std::string name = with_extension(program_path, extension);
+  const char* last_separator = last_path_separator(name.c_str());
+  std::string bare = last_separator != nullptr ? std::string(last_separator + 1) : name;
   std::string found;
-  if (last_backslash != nullptr && platform::path_exists(bare.c_str())) found = bare;
+  if (last_separator != nullptr && platform::path_exists(bare.c_str())) found = bare;
   else if (platform::path_exists(name.c_str())) found = name;
   else return -1;
 

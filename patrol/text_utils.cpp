@@ -45,6 +45,21 @@ char* sjis_find_last_char(const char* text, char c) {
   return const_cast<char*>(found);
 }
 
+char* last_path_separator(const char* path) {
+  char* backslash = sjis_find_last_char(path, '\\');
+  char* slash = sjis_find_last_char(path, '/');
+  if (backslash == nullptr) return slash;
+  return slash != nullptr && slash > backslash ? slash : backslash;
+}
+
+std::string with_extension(const char* path, const char* extension) {
+  std::string result = path;
+  const char* separator = last_path_separator(path);
+  const char* dot = sjis_find_last_char(separator != nullptr ? separator : path, '.');
+  if (dot != nullptr) result.resize(static_cast<std::size_t>(dot - path));
+  return result + extension;
+}
+
 bool ends_in_backslash(const char* text) {
   const char* last = sjis_find_last_char(text, '\\');
   return last != nullptr && last[1] == '\0';

@@ -19,6 +19,14 @@ bool append(HostPath& host, std::size_t& used, const char* bytes, std::size_t n)
   return true;
 }
 
+// A lead byte and a byte that can follow it as a second byte: one
+// double-byte character. A lead byte before anything else ("/", a control
+// byte, the end) is a byte of its own.
+bool is_double_byte(const char* p) {
+  return is_sjis_lead(static_cast<unsigned char>(p[0])) && p[1] != '\0' &&
+         is_sjis_trail(static_cast<unsigned char>(p[1]));
+}
+
 }  // namespace
 
 Status to_host_path(const char* dos_path, HostPath& host) {
@@ -39,7 +47,7 @@ Status to_host_path(const char* dos_path, HostPath& host) {
   }
   while (*p != '\0') {
     const unsigned char c = static_cast<unsigned char>(*p);
-    const std::size_t n = is_sjis_lead(c) && p[1] != '\0' ? 2 : 1;
+    const std::size_t n = is_double_byte(p) ? 2 : 1;
     const bool ok = n == 1 && c == '\\' ? append(host, used, "/", 1) : append(host, used, p, n);
     if (!ok) return Status::failure(ENAMETOOLONG);
     p += n;
@@ -51,7 +59,21 @@ Status to_host_path(const char* dos_path, HostPath& host) {
 Status to_dos_path(const char* host_path, char* dos, std::size_t capacity) {
   const std::size_t n = std::strlen(host_path);
   if (n >= capacity) return Status::failure(ENAMETOOLONG);
-  for (std::size_t i = 0; i <= n; ++i) dos[i] = host_path[i] == '/' ? '\\' : host_path[i];
+  bool behind_lone_lead = false;
+  for (std::size_t i = 0; i <= n;) {
+    if (is_double_byte(host_path + i)) {
+      dos[i] = host_path[i];
+      dos[i + 1] = host_path[i + 1];
+      i += 2;
+      behind_lone_lead = false;
+      continue;
+    }
+    // A "/" behind a lone lead byte stays: as "\\" it would be read as that
+    // byte's second half, and DOS takes "/" for a separator too.
+    dos[i] = host_path[i] == '/' && !behind_lone_lead ? '\\' : host_path[i];
+    behind_lone_lead = is_sjis_lead(static_cast<unsigned char>(host_path[i]));
+    ++i;
+  }
   return Status();
 }
 

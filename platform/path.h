@@ -20,6 +20,10 @@ struct HostPath {
   const char* c_str() const { return text; }
 };
 
+// A lead byte followed by a byte that can stand second (0x40-0x7E,
+// 0x80-0xFC) is one double-byte character; a lead byte followed by anything
+// else, "/" among them, is a byte of its own.
+//
 // Turns a DOS path into the host path for a system call: every single-byte
 // "\" becomes "/", a 0x5C that is the second byte of a double-byte character
 // stays. A leading drive "X:" is replaced by the host directory that the
@@ -28,8 +32,10 @@ struct HostPath {
 // fit.
 Status to_host_path(const char* dos_path, HostPath& host);
 
-// The other way, for host paths that come in: every "/" becomes "\", into
-// `dos` of `capacity` bytes (ENAMETOOLONG when it does not fit).
+// The other way, for host paths that come in: every "/" becomes "\", but
+// one behind a lone lead byte, which stays "/" so that it is not read as that
+// byte's second half; into `dos` of `capacity` bytes (ENAMETOOLONG when it
+// does not fit).
 Status to_dos_path(const char* host_path, char* dos, std::size_t capacity);
 
 // The running program's own full path in DOS form, as DOS passes it in the

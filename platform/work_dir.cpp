@@ -12,6 +12,11 @@
 
 namespace platform {
 
+const char* system_temporary_directory() {
+  struct stat st;
+  return stat("/tmp", &st) == 0 && S_ISDIR(st.st_mode) ? "\\tmp" : nullptr;
+}
+
 Status private_work_subdirectory(const char* dos_dir, const char* prefix, char* subdirectory) {
   subdirectory[0] = '\0';
   if (fault::next_operation_fails()) return Status::failure(EACCES);

@@ -7,12 +7,18 @@
 namespace platform {
 
 // The environment variables that name the work directory, in the order they
-// are looked at; the program's own directory comes after them.
+// are looked at; the system's temporary directory, where there is one, and
+// then the program's own directory come after them.
 #ifdef _WIN32
 constexpr const char* work_directory_variables[] = {"TEMP", "TMP"};
 #else
 constexpr const char* work_directory_variables[] = {"TEMP", "TMP", "TMPDIR"};
 #endif
+
+// The system's own directory for temporary files in DOS form (\tmp), or
+// null when the system has none (it is not a directory here; Windows names
+// its own by TEMP and TMP).
+const char* system_temporary_directory();
 
 // The longest name private_work_subdirectory gives ("webpatrol-" and a uid).
 constexpr std::size_t work_subdirectory_capacity = 64;

@@ -47,6 +47,8 @@ bool is_system_or_administrators(PSID sid) {
 
 }  // namespace
 
+const char* system_temporary_directory() { return nullptr; }
+
 Status private_work_subdirectory(const char* dos_dir, const char* prefix, char* subdirectory) {
   subdirectory[0] = '\0';
   if (fault::next_operation_fails()) return Status::failure(EACCES);

@@ -112,18 +112,23 @@ TEST_F(EntryTest, ReadableInAUtf8Locale) {
   EXPECT_EQ(r.err, reinterpret_cast<const char*>(u8"Web 掲示板自動巡回ツール webpatrol v0.7-S3\n起動パラメータが足りません\n") + usage);
 }
 
-// The program splits its own path at the real last separator even in a
-// directory whose name ends in 表 (0x95 0x5C), and finds its configuration
-// file beside itself.
+// The program splits its own path at the real last separator and finds its
+// configuration file beside itself, in a directory whose name ends in 表
+// (0x95 0x5C, a second byte that is a backslash) and in one whose name ends
+// in a byte that could begin a double-byte character (あ in UTF-8 ends in
+// 0x82, which "/" cannot follow as a second byte).
 TEST_F(EntryTest, ConfigurationBesideTheProgramInAJapaneseDirectory) {
-  const std::string dir = dir_ / "\x95\x5c";
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  std::filesystem::copy_file(WEBPATROL_EXE, dir + "/wp.exe");
-  chmod((dir + "/wp.exe").c_str(), 0755);
-  write_file(dir + "/wp.INI", "@7\n");
-  RunResult r = run({"7"}, "", dir + "/wp.exe");
-  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp.exe v0.7-S3\n"
-                   "7 番の設定内容に不備があります: URL を設定してください。\n");
+  for (const char* name : {"\x95\x5c", "\xe3\x81\x82"}) {
+    const std::string dir = dir_ / name;
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::filesystem::copy_file(WEBPATROL_EXE, dir + "/wp.exe");
+    chmod((dir + "/wp.exe").c_str(), 0755);
+    write_file(dir + "/wp.INI", "@7\n");
+    RunResult r = run({"7"}, "", dir + "/wp.exe");
+    EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp.exe v0.7-S3\n"
+                     "7 番の設定内容に不備があります: URL を設定してください。\n")
+        << testing::PrintToString(name);
+  }
 }
 
 // Paths that do not fit their fixed buffers are refused with a message, never
@@ -154,11 +159,19 @@ TEST_F(EntryTest, PathsBeyondTheirBuffers) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
 
+  // A program directory beyond 81 characters stops a run only where it is
+  // used: the configuration file beside the program is then too long too.
   const std::string too_long = fits + "q";
-  r = run({"1"}, "", install_at(too_long));
-  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\nプログラムのディレクトリ名が長すぎます (81 文字まで): " +
-                       dos_dir + "\\" + std::string(fill + 1, 'p').replace(fill, 1, "q") + "\\\n");
+  const std::string wp = install_at(too_long);
+  r = run({"1"}, "", wp);
+  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\n設定ファイルのパスが長すぎます (79 文字まで): " + dos_dir +
+                       "\\" + std::string(fill + 1, 'p').replace(fill, 1, "q") + "\\wp.INI\n");
   EXPECT_EQ(r.status, 1);
+  r = run({"/?"}, "", wp);
+  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\n" + std::string(usage).replace(8, 9, "wp"));
+  write_file(dir_ / "wp.INI", "@1\n");
+  r = run({"1"}, "", wp);
+  EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp v0.7-S3\n1 番の設定内容に不備があります: URL を設定してください。\n");
 }
 
 TEST_F(EntryTest, Menu) {

@@ -52,7 +52,7 @@ std::string path_of(const char* name) {
   return result == 0 ? std::string(path) : "-1 " + err;
 }
 
-TEST(WorkFilePath, TempThenTmpThenTmpdirThenProgramDir) {
+TEST(WorkFilePath, TempThenTmpThenTmpdirThenTheSystemsTemporaryDirectory) {
   ScratchDir a, b, c;  // private to the user, as mkdtemp makes them
   Environment env;
   copy_text(program_dir, "\\prog\\");
@@ -64,9 +64,12 @@ TEST(WorkFilePath, TempThenTmpThenTmpdirThenProgramDir) {
   EXPECT_EQ(path_of("_ORDER_.$$$"), b.path() + "\\_ORDER_.$$$");
   env.set("TMP", "");  // an empty value counts as unset
   EXPECT_EQ(path_of("_ORDER_.$$$"), c.path() + "\\_ORDER_.$$$");
+  // /tmp is open to every user, so the user's own directory inside it
+  // holds the work files; the program's directory, which an installed
+  // program's user may not write, only comes after it.
   env.set("TMPDIR", nullptr);
   env.set("TMP", nullptr);
-  EXPECT_EQ(path_of("_HTML_.$$$"), "\\prog\\_HTML_.$$$");
+  EXPECT_EQ(path_of("_HTML_.$$$"), "\\tmp\\webpatrol-" + std::to_string(geteuid()) + "\\_HTML_.$$$");
   // One separator only, and the byte alone decides: 表 ends in 0x5C.
   env.set("TEMP", "D:\\TMP\\");
   EXPECT_EQ(path_of("_ORDER_.$$$"), "D:\\TMP\\_ORDER_.$$$");
@@ -149,6 +152,20 @@ TEST_F(LauncherTest, SearchesPathAfterTheNameAsGiven) {
   // The tail is split at blanks; the environment is passed on.
   EXPECT_EQ(log(), first.path() + "/probe.exe|@a|b|c|inherited\n");
   EXPECT_EQ(last_launch_error(), 0);
+}
+
+// A closing "/" is dropped like a closing backslash before the length test:
+// a directory of 53 characters still fits a name of 9.
+TEST_F(LauncherTest, TrailingSlashOfAPathEntryIsDropped) {
+  ScratchDir first;
+  std::string dir = first / std::string(53 - first.path().size() - 1, 'x');
+  ASSERT_EQ(dir.size(), 53u);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  write_probe(dir + "/probe.exe", 5);
+  for (const std::string& entry : {dir + "/", dir + "\\"}) {
+    env_.set("PATH", entry.c_str());
+    EXPECT_EQ(spawn_program(spawn_wait, "probe.exe", "probe.exe", nullptr), 5) << entry;
+  }
 }
 
 TEST_F(LauncherTest, EmptyArgumentEndsTheTail) {
