@@ -1,53 +1,65 @@
 #include "patrol/lastno.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "patrol/decimal.h"
+#include "patrol/messages.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 #include "platform/file.h"
+#include "platform/path.h"
+#include "platform/signals.h"
 #include "platform/text_stream.h"
 
-// The configuration file is never rewritten in place: the new text goes to
-// a temporary file beside it, which is flushed to the disk and then put in
-// place in one step. Whenever the run stops, by a failure or by being
-// killed, the file holds its previous or its new content under its own name.
+// The configuration file is never rewritten in place. Its copy, the new
+// backup, and its new text are each written to a file of their own beside it
+// under a name no other run can take, flushed to the disk, and given the
+// file's permissions, owner and group; only then does the new text take the
+// file's place, and the copy the backup's. Whenever the run stops, by a
+// failure, a full disk or being killed, the configuration holds its previous
+// or its new content under its own name, and the previous backup stays until
+// the new one is whole. A name that is a symbolic link is followed: the file
+// it leads to is replaced in its own directory, and the link stays.
 
 namespace {
 
-// The configuration path with the text from its last full stop replaced by
-// `extension` (appended when there is none); false when it does not fit.
-bool sibling_name(char* name, const char* extension) {
-  std::string path = settings_path;
-  const char* dot = sjis_find_last_char(settings_path, '.');
-  if (dot != nullptr) path.resize(static_cast<std::size_t>(dot - settings_path));
-  path += extension;
-  if (path.size() > 80) return false;
-  copy_text(name, path.c_str());
-  return true;
-}
+using platform::Status;
 
-// A byte-for-byte copy of the configuration file as the backup.
-bool copy_to_backup(const char* backup) {
-  platform::File from, to;
-  if (!from.open(settings_path, platform::File::Access::read)) return false;
-  if (!to.create(backup)) return false;
-  char buffer[4096];
-  platform::Result<std::size_t> got = 0;
-  while ((got = from.read(buffer, sizeof buffer)) && got.value() > 0)
-    if (!to.write(buffer, got.value())) break;
-  bool ok = got && got.value() == 0 && to.flush_to_disk();
-  ok = to.close() && ok;
-  (void)from.close();
-  return ok;
-}
+constexpr std::size_t path_capacity = platform::host_path_capacity;
+
+// The temporary files of one write-back: removed unless put in place, also
+// by a signal that ends the program meanwhile.
+class Temporaries {
+ public:
+  ~Temporaries() {
+    platform::keep_on_termination();
+    for (std::string& path : paths_)
+      if (!path.empty()) (void)platform::delete_file(path.c_str());
+  }
+  // Notes the file just created at `path`.
+  void add(const char* path) {
+    (void)platform::remove_on_termination(path);  // it converted when it was created
+    for (std::string& slot : paths_)
+      if (slot.empty()) {
+        slot = path;
+        return;
+      }
+  }
+  // `path` has taken its place: nothing to remove any more.
+  void placed(const char* path) {
+    for (std::string& slot : paths_)
+      if (slot == path) slot.clear();
+  }
+
+ private:
+  std::string paths_[2];
+};
 
 // Writes the new LASTNO line in place of the old line `line`.
-bool write_lastno_line(platform::TextWriter& out, const char* line, std::int32_t highest) {
+Status write_lastno_line(platform::TextWriter& out, const char* line, std::int32_t highest) {
   const long lastno = bbs_settings.lastno;
-  platform::Status written;
+  Status written;
   const char* equals = sjis_find_last_char(line, '=');
   const char* digit = equals;
   while (digit != nullptr && *digit != '\0' && !is_decimal_digit(*digit)) ++digit;
@@ -60,58 +72,102 @@ bool write_lastno_line(platform::TextWriter& out, const char* line, std::int32_t
     std::string kept(line, static_cast<std::size_t>(digit - line));
     written = out.printf("%s%ld", kept.c_str(), lastno);
   }
-  if (bbs_settings.lastno == highest) return out.put("\n") && written;
-  return out.printf("(%ld)\n", static_cast<long>(highest)) && written;
+  if (!written) return written;
+  if (bbs_settings.lastno == highest) return out.put("\n");
+  return out.printf("(%ld)\n", static_cast<long>(highest));
 }
 
-// Copies the configuration into `out` with the first LASTNO line of board
-// `bbs_number`'s section rewritten; false when a write failed.
-bool write_new_settings(platform::TextReader& in, platform::TextWriter& out, short bbs_number,
-                        std::int32_t highest) {
+// Copies the configuration into `out` with the first LASTNO line of each
+// section of board `bbs_number` rewritten (a second header line of the board
+// starts its section again).
+Status write_new_settings(platform::TextReader& in, platform::TextWriter& out, short bbs_number,
+                          std::int32_t highest) {
   char header[board_header_capacity];
   board_header(header, bbs_number);
-  bool inside = false, done = false, ok = true;
+  bool inside = false;
   char line[256];
   while (in.read_line(line, sizeof line)) {
-    if (!done && !inside && is_board_header(line, header)) {
+    if (is_board_header(line, header)) {
       inside = true;
     } else if (inside && line[0] == '@') {
       inside = false;
     }
+    Status written;
     if (inside && std::strncmp(line, "LASTNO", 6) == 0) {
-      ok = write_lastno_line(out, line, highest) && ok;
+      written = write_lastno_line(out, line, highest);
       inside = false;
-      done = true;
     } else {
-      ok = out.put(line) && ok;
+      written = out.put(line);
     }
+    if (!written) return written;
   }
-  return ok;
+  return in.status();
+}
+
+// The backup: a byte-for-byte copy of the configuration file at `target`,
+// whole on the disk, in a new file beside `backup`, whose name goes to
+// `copy_path`.
+Status copy_for_backup(const char* target, const char* backup, char* copy_path, Temporaries& temporaries) {
+  platform::File from, to;
+  if (Status s = from.open(target, platform::File::Access::read); !s) return s;
+  if (Status s = to.create_temporary_beside(backup, platform::Permissions::user_only, copy_path, path_capacity);
+      !s)
+    return s;
+  temporaries.add(copy_path);
+  if (Status s = to.take_permissions_of(target); !s) return s;
+  if (Status s = platform::copy_contents(from, to); !s) return s;
+  if (Status s = to.flush_to_disk(); !s) return s;
+  (void)from.close();
+  return to.close();
+}
+
+// The new text, read from the copy `copy_path`, whole on the disk in a new
+// file beside `target`, whose name goes to `new_path`.
+Status write_beside(const char* target, const char* copy_path, short bbs_number, std::int32_t highest,
+                    char* new_path, Temporaries& temporaries) {
+  platform::TextReader in;
+  if (Status s = in.open(copy_path); !s) return s;
+  platform::TextWriter out;
+  if (Status s = out.create_temporary_beside(target, platform::Permissions::user_only, new_path, path_capacity);
+      !s)
+    return s;
+  temporaries.add(new_path);
+  if (Status s = out.take_permissions_of(target); !s) return s;
+  if (Status s = write_new_settings(in, out, bbs_number, highest); !s) return s;
+  (void)in.close();
+  if (Status s = out.flush_to_disk(); !s) return s;
+  return out.close();
+}
+
+// The message of a write-back that left the configuration as it was.
+int not_stored(Status why) {
+  print_error("設定ファイルに LASTNO を保存できませんでした: %s: %s", settings_path, why.text());
+  return -1;
 }
 
 }  // namespace
 
 int store_last_number(short bbs_number, std::int32_t highest) {
-  char backup[81], temporary[81];
-  if (!sibling_name(backup, ".BAK") || !sibling_name(temporary, ".$$$")) return -1;
+  char target[path_capacity];
+  if (Status s = platform::follow_links(settings_path, target, sizeof target); !s) return not_stored(s);
+  const std::string backup = with_extension(target, ".BAK");
 
-  (void)platform::delete_file(backup);
-  if (!copy_to_backup(backup)) return -1;
+  Temporaries temporaries;
+  char copy_path[path_capacity], new_path[path_capacity];
+  if (Status s = copy_for_backup(target, backup.c_str(), copy_path, temporaries); !s) return not_stored(s);
+  if (Status s = write_beside(target, copy_path, bbs_number, highest, new_path, temporaries); !s)
+    return not_stored(s);
+  if (Status s = platform::replace_file(new_path, target); !s) return not_stored(s);
+  temporaries.placed(new_path);
 
-  platform::TextReader in;
-  if (!in.open(settings_path)) return -1;
-  (void)platform::delete_file(temporary);
-  platform::TextWriter out;
-  if (!out.create(temporary)) {
-    (void)in.close();
-    return -1;
-  }
-  bool ok = write_new_settings(in, out, bbs_number, highest) && in.status();
-  (void)in.close();
-  ok = out.flush_to_disk() && ok;
-  ok = out.close() && ok;
-  if (!ok || !platform::replace_file(temporary, settings_path)) {
-    (void)platform::delete_file(temporary);
+  // The number is stored now; a backup that cannot follow leaves the older
+  // one in its place.
+  Status backed_up = platform::replace_file(copy_path, backup.c_str());
+  if (backed_up) temporaries.placed(copy_path);
+  // Only a power cut in the next moments could still lose the new names.
+  (void)platform::flush_directory_of(target);
+  if (!backed_up) {
+    print_error("バックアップファイルを更新できませんでした: %s: %s", backup.c_str(), backed_up.text());
     return -1;
   }
   return 0;

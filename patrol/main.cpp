@@ -126,6 +126,7 @@ int run(int argc, char** argv) {
     numbers = board_list;
   }
 
+  bool number_not_stored = false;
   for (int i = 0; i < count; ++i) {
     short bbs_number = 0;
     if (!read_bbs_number(numbers[i], &bbs_number)) {
@@ -139,11 +140,11 @@ int run(int argc, char** argv) {
       return 1;
     }
     std::int32_t highest = patrol_board();
-    if (highest > 0) store_last_number(bbs_number, highest);
+    if (highest > 0 && store_last_number(bbs_number, highest) != 0) number_not_stored = true;
     clear_bbs_settings();
   }
   free_board_list(board_list);
-  return 0;
+  return number_not_stored ? 1 : 0;
 }
 
 }  // namespace

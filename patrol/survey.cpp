@@ -53,5 +53,10 @@ std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& 
     return -1;
   }
   std::int32_t highest = scan_index_page(page, bbs_settings.maxno_key);
-  return highest == 0 ? -1 : highest;
+  if (highest == 0) {
+    // A board that is no longer patrolled must not go unnoticed.
+    print_error("MAXNO_KEY (%s) に続く番号が見つかりません: %s", bbs_settings.maxno_key, bbs_settings.url);
+    return -1;
+  }
+  return highest;
 }

@@ -15,7 +15,6 @@ std::int32_t number_after_key(const char* piece, const char* key);
 std::int32_t scan_index_page(platform::TextReader& page, const char* key);
 
 // Asks for the index page of the current board and scans it: the highest
-// message number (greater than zero), or -1 (after a message when the
-// exchange failed or the page cannot be read; silently when no number was
-// found).
+// message number (greater than zero), or -1 after a message (the exchange
+// failed, the page cannot be read or holds no number).
 std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& files);

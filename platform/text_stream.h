@@ -39,6 +39,12 @@ class TextWriter {
  public:
   Status create(const char* dos_path) { return file_.create(dos_path); }
   Status create_new_private(const char* dos_path) { return file_.create_new_private(dos_path); }
+  // As File::create_temporary_beside and File::take_permissions_of.
+  Status create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
+                                 std::size_t capacity) {
+    return file_.create_temporary_beside(dos_target, permissions, dos_path, capacity);
+  }
+  Status take_permissions_of(const char* dos_path) { return file_.take_permissions_of(dos_path); }
   bool is_open() const { return file_.is_open(); }
   // Writes a text, each LF as CR LF. Once a write has failed every later
   // one fails with the same reason.

@@ -87,11 +87,15 @@ TEST_F(EntryTest, BoardsRunInTurnUntilABadNumber) {
   auto env = std::map<std::string, std::string>{{"LC_ALL", "C"}, {"HOME", dir_.path()}, {"TEMP", dir_.path()},
                                                 {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
                                                 {"STANDIN_PAGES", dir_.path()}, {"STANDIN_LOG", dir_ / "log"}};
+  const auto no_number = [](const std::string& url) {
+    return "MAXNO_KEY (No\\.) に続く番号が見つかりません: " + url + "\n";
+  };
   RunResult r = testing_support::run_program(WEBPATROL_EXE, {"3", "/m"}, dir_.path(), env);
-  EXPECT_EQ(r.err, banner + surveying("http://b/3") + "無効なパラメータです: /m\n");
+  EXPECT_EQ(r.err, banner + surveying("http://b/3") + no_number("http://b/3") + "無効なパラメータです: /m\n");
   EXPECT_EQ(r.status, 1);
   r = testing_support::run_program(WEBPATROL_EXE, {"5", "3", "5"}, dir_.path(), env);
-  EXPECT_EQ(r.err, banner + surveying("http://b/5") + surveying("http://b/3") + surveying("http://b/5"));
+  EXPECT_EQ(r.err, banner + surveying("http://b/5") + no_number("http://b/5") + surveying("http://b/3") +
+                       no_number("http://b/3") + surveying("http://b/5") + no_number("http://b/5"));
   EXPECT_EQ(r.status, 0);
 }
 

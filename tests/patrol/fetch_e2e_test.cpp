@@ -194,16 +194,45 @@ TEST_F(PatrolRun, SurveyTakesTheLargestNumberOverEveryLinePiece) {
   EXPECT_EQ(ini(), crlf(get_board(1, "0(150)", "READMAX=0\n")));
 }
 
+// An index page on which the key finds no number (or only zeros) says so:
+// unattended, the board would otherwise go unpatrolled without a word.
 TEST_F(PatrolRun, NoNumberOnTheIndexPage) {
   const std::string before = get_board(1, "3");
   configure(before);
   serve("http://bbs.test/1/", "<p>No. none</p>\r\n<p>No.0</p>\r\n");
   RunResult r = run({"1"});
-  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/"));
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") +
+                       "MAXNO_KEY (No\\.) に続く番号が見つかりません: http://bbs.test/1/\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ini(), before);
   EXPECT_FALSE(file_exists(home_ / "webpatrol.BAK"));
   EXPECT_TRUE(list_dir(temp()).empty());
+}
+
+// A write-back that cannot store the number (here a limit on the size of
+// files cuts the configuration's copy, as a full disk would) says so, in the
+// error colours; the next board is patrolled, the configuration and the
+// previous backup stay as they were, and the run ends with status 1.
+TEST_F(PatrolRun, FailedWriteBackSaysSoAndEndsWithStatus1) {
+  std::string before = "ERR_MSG_COL=2\nERR_MSG_ATR=1\n";
+  for (int i = 0; i < 30; ++i) before += ";" + std::string(200, 'x') + "\n";
+  before += get_board(1, "0") + get_board(2, "0", "PREFIX=b2\n");
+  configure(before);
+  write_file(home_ / "webpatrol.BAK", "older backup\n");
+  serve("http://bbs.test/1/", "No.1\r\n");
+  serve("http://bbs.test/2/", "No.1\r\n");
+  RunResult r = testing_support::run_program(
+      "/usr/bin/prlimit", {"--fsize=4096", "/bin/sh", "-c", "trap '' XFSZ; exec \"$0\" \"$@\"", WEBPATROL_EXE, "1", "2"},
+      home_.path(), env_);
+  const std::string not_stored =
+      "\x1b[0;31m設定ファイルに LASTNO を保存できませんでした: webpatrol.INI: File too large\x1b[0;37m\n";
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(1) + fetching(1) + not_stored +
+                       surveying("http://bbs.test/2/") + unread(1) + fetching(1) + not_stored);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(joined(list_dir(home_ / "out")), pages(1, 1) + pages(1, 1, "b2"));
+  EXPECT_EQ(ini(), before);
+  EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), "older backup\n");
+  EXPECT_EQ(list_dir(home_.path()), (Strings{"log", "out", "pages", "temp", "webpatrol.BAK", "webpatrol.INI"}));
 }
 
 TEST_F(PatrolRun, NothingUnreadAlsoWhenTheNumbersWentDown) {
