@@ -10,6 +10,7 @@
 #include "patrol/messages.h"
 #include "patrol/patrol_board.h"
 #include "patrol/program.h"
+#include "patrol/run_lock.h"
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 #include "patrol/version.h"
@@ -131,6 +132,12 @@ int run(int argc, char** argv) {
     short bbs_number = 0;
     if (!read_bbs_number(numbers[i], &bbs_number)) {
       platform::console_printf(Stream::err, "無効なパラメータです: %s\n", numbers[i]);
+      free_board_list(board_list);
+      return 1;
+    }
+    // From before the first board's settings are read until the last
+    // write-back, the run holds its locks.
+    if (i == 0 && (find_settings_file(own_path, settings_extension) != 0 || lock_patrol_run() != 0)) {
       free_board_list(board_list);
       return 1;
     }

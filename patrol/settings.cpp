@@ -171,13 +171,26 @@ int read_board_section(platform::TextReader& file, short bbs_number) {
   return 0;
 }
 
+namespace {
+
+int locate_into_settings_path(const char* program_path, const char* extension) {
+  int located = locate_settings_file(settings_path, extension, program_path);
+  if (located == -1) platform::console_puts(platform::Stream::err, "設定ファイルが見つかりません！\n");
+  return located == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int find_settings_file(const char* program_path, const char* extension) {
+  if (settings_path_found) return 0;
+  if (locate_into_settings_path(program_path, extension) != 0) return -1;
+  settings_path_found = true;
+  return 0;
+}
+
 int open_settings_file(platform::TextReader& file, const char* program_path, const char* extension,
                        bool known) {
-  if (!known) {
-    int located = locate_settings_file(settings_path, extension, program_path);
-    if (located == -1) platform::console_puts(platform::Stream::err, "設定ファイルが見つかりません！\n");
-    if (located != 0) return -1;
-  }
+  if (!known && locate_into_settings_path(program_path, extension) != 0) return -1;
   if (!file.open(settings_path)) {
     platform::console_puts(platform::Stream::err, "設定ファイルがオープン出来ません！\n");
     return -1;

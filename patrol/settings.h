@@ -34,6 +34,10 @@ extern bool colours_pending;
 // not, -2 (after a message) when it exists under a name that does not fit.
 int locate_settings_file(char* path, const char* extension, const char* program_path);
 
+// Locates the configuration file into settings_path once per run: 0, or -1
+// after the message that says why not.
+int find_settings_file(const char* program_path, const char* extension);
+
 // Locates the configuration file into settings_path (unless `known`, when
 // settings_path already holds it) and opens it: 0, or -1 after the one
 // message that says why not.

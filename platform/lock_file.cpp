@@ -40,6 +40,8 @@ Status LockFile::acquire(const char* dos_path) {
 
 void LockFile::release() {
   if (fd_ < 0) return;
+  // No id is left behind for the next holder's rivals to read as its own.
+  (void)!ftruncate(fd_, 0);
   ::close(fd_);  // drops the lock; the file stays for the next holder
   fd_ = -1;
 }

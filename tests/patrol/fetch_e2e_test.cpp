@@ -79,6 +79,12 @@ class PatrolRun : public ::testing::Test {
            body_path + "\r\nURI: " + uri + "\r\nBody: " + body + "\n";
   }
   std::string index_page() const { return temp() + "\\_HTML_.$$$"; }
+  // What a run left in the work directory but its lock file, which stays.
+  Strings work_files() const {
+    Strings names = list_dir(temp());
+    std::erase(names, "_LOCK_.$$$");
+    return names;
+  }
 
   ScratchDir home_;
   std::map<std::string, std::string> env_;
@@ -147,14 +153,16 @@ TEST_F(PatrolRun, TwoBoardsEndToEndThenNothingUnread) {
   std::string after_board_1 = crlf(before);
   after_board_1.replace(after_board_1.find("LASTNO = 1"), 10, "LASTNO = 3");
   EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), after_board_1);
-  EXPECT_TRUE(list_dir(temp()).empty());
+  // The work files are gone; the lock files stay for the next run.
+  EXPECT_EQ(list_dir(temp()), Strings{"_LOCK_.$$$"});
+  EXPECT_TRUE(file_exists(home_ / "webpatrol.LCK"));
 
   r = run({"1", "3"});
   EXPECT_EQ(r.err, banner + surveying("http://bbs.test/get/index.html") + nothing_unread +
                        surveying("http://bbs.test/post/index.cgi") + nothing_unread);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ini(), after);
-  EXPECT_TRUE(list_dir(temp()).empty());
+  EXPECT_TRUE(work_files().empty());
 }
 
 // A board of GET requests whose index page is `index` and whose section
@@ -206,7 +214,7 @@ TEST_F(PatrolRun, NoNumberOnTheIndexPage) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ini(), before);
   EXPECT_FALSE(file_exists(home_ / "webpatrol.BAK"));
-  EXPECT_TRUE(list_dir(temp()).empty());
+  EXPECT_TRUE(work_files().empty());
 }
 
 // A write-back that cannot store the number (here a limit on the size of
@@ -232,7 +240,8 @@ TEST_F(PatrolRun, FailedWriteBackSaysSoAndEndsWithStatus1) {
   EXPECT_EQ(joined(list_dir(home_ / "out")), pages(1, 1) + pages(1, 1, "b2"));
   EXPECT_EQ(ini(), before);
   EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), "older backup\n");
-  EXPECT_EQ(list_dir(home_.path()), (Strings{"log", "out", "pages", "temp", "webpatrol.BAK", "webpatrol.INI"}));
+  EXPECT_EQ(list_dir(home_.path()), (Strings{"log", "out", "pages", "temp", "webpatrol.BAK", "webpatrol.INI",
+                                             "webpatrol.LCK"}));
 }
 
 TEST_F(PatrolRun, NothingUnreadAlsoWhenTheNumbersWentDown) {
@@ -244,7 +253,7 @@ TEST_F(PatrolRun, NothingUnreadAlsoWhenTheNumbersWentDown) {
   EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + nothing_unread + surveying("http://bbs.test/2/") +
                        nothing_unread);
   EXPECT_EQ(ini(), before);
-  EXPECT_TRUE(list_dir(temp()).empty());
+  EXPECT_TRUE(work_files().empty());
 }
 
 TEST_F(PatrolRun, ReadmaxCutsTheFetch) {
@@ -278,7 +287,7 @@ TEST_F(PatrolRun, FailedMessageStopsTheFetch) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(joined(list_dir(home_ / "out")), pages(121, 124)) << c.how;
     EXPECT_EQ(ini(), crlf(get_board(1, "124(150)"))) << c.how;
-    EXPECT_TRUE(list_dir(temp()).empty()) << c.how;
+    EXPECT_TRUE(work_files().empty()) << c.how;
     std::remove((home_ / "log").c_str());
     for (const std::string& page : list_dir(home_ / "out")) std::remove((home_ / ("out/" + page)).c_str());
   }
@@ -303,7 +312,7 @@ TEST_F(PatrolRun, HttpgetNowhereOnPath) {
   RunResult r = run({"1"});
   EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + httpget_failed);
   EXPECT_EQ(ini(), before);
-  EXPECT_TRUE(list_dir(temp()).empty());
+  EXPECT_TRUE(work_files().empty());
 }
 
 // The end command gets the page's path and number; one that does not fit
@@ -345,7 +354,7 @@ TEST_F(PatrolRun, WorkFilesKeptOnlyWithOptionD) {
       serve("http://bbs.test/1/#all", "No.1\r\n");
       RunResult r = keep ? run({"/d", "1"}) : run({"1"});
       EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(1) + fetching(1)) << c.what;
-      EXPECT_EQ(list_dir(temp()), keep ? c.kept : Strings{}) << c.what << " keep " << keep;
+      EXPECT_EQ(work_files(), keep ? c.kept : Strings{}) << c.what << " keep " << keep;
       for (const std::string& f : list_dir(temp())) std::remove((temp() + "/" + f).c_str());
     }
   }
