@@ -11,6 +11,7 @@
 #include "patrol/text_utils.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
   const std::int64_t last =
       std::min<std::int64_t>(std::int64_t{bbs_settings.lastno} + bbs_settings.readmax, highest);
   for (std::int64_t number = std::int64_t{bbs_settings.lastno} + 1; number <= last; ++number) {
+    if (platform::interruption() != 0) return -1;
     char page[81];
     if (!stored_page_path(page, number)) {
       print_error("保存ファイル名が長すぎます (80 文字まで): %s", stored_page_name(number).c_str());
@@ -77,7 +79,12 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
     if (build_message_request(files, number_text, uri) != 0) return -1;
     if (write_order_file(order_argument, files, post, page, uri) != 0) return -1;
     print_progress("メッセージ番号 %lld 番を受信中...", static_cast<long long>(number));
-    if (judge_exchange(start_httpget(order_argument)) != 0) return -1;
+    const int exchanged = start_httpget(order_argument);
+    // The exchange that an interruption ended does not count, even when it
+    // came to its end: the next run fetches the page again, end command and
+    // all.
+    if (platform::interruption() != 0) return -1;
+    if (judge_exchange(exchanged) != 0) return -1;
     bbs_settings.lastno = static_cast<std::int32_t>(number);
     if (bbs_settings.endcmd != nullptr) run_end_command(page, number_text);
   }

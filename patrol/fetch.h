@@ -18,7 +18,8 @@ std::string stored_page_name(std::int64_t number);
 
 // Fetches messages lastno + 1 up to `highest`, at most readmax of them,
 // advancing lastno with every stored page. 0 when every message of the
-// range was handled, -1 when the fetch was given up (after a message).
+// range was handled, -1 when the fetch was given up (after a message) or
+// interrupted (platform/signals.h).
 int fetch_messages(const char* order_argument, const WorkFiles& files, std::int32_t highest);
 
 // substitute_all on the end command, with the message when it does not fit.

@@ -17,6 +17,7 @@
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/path.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ int run(int argc, char** argv) {
   }
 
   bool number_not_stored = false;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && platform::interruption() == 0; ++i) {
     short bbs_number = 0;
     if (!read_bbs_number(numbers[i], &bbs_number)) {
       platform::console_printf(Stream::err, "無効なパラメータです: %s\n", numbers[i]);
@@ -136,10 +137,14 @@ int run(int argc, char** argv) {
       return 1;
     }
     // From before the first board's settings are read until the last
-    // write-back, the run holds its locks.
-    if (i == 0 && (find_settings_file(own_path, settings_extension) != 0 || lock_patrol_run() != 0)) {
-      free_board_list(board_list);
-      return 1;
+    // write-back, the run holds its locks; a signal then lets it store what
+    // it has fetched before it ends.
+    if (i == 0) {
+      if (find_settings_file(own_path, settings_extension) != 0 || lock_patrol_run() != 0) {
+        free_board_list(board_list);
+        return 1;
+      }
+      platform::catch_interruptions();
     }
     if (load_settings(own_path, settings_extension, bbs_number) != 0) {
       clear_bbs_settings();
@@ -151,6 +156,10 @@ int run(int argc, char** argv) {
     clear_bbs_settings();
   }
   free_board_list(board_list);
+  if (const int signal_number = platform::interruption()) {
+    print_error("巡回を中断しました");
+    return 128 + signal_number;
+  }
   return number_not_stored ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "patrol/settings.h"
 #include "patrol/survey.h"
 #include "platform/file.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::int32_t survey_and_fetch(WorkFiles& files) {
     return -1;
 
   std::int32_t highest = survey_highest_number(files.order_argument, files);
-  if (highest == -1) return -1;
+  if (highest == -1 || platform::interruption() != 0) return -1;
   if (bbs_settings.lastno >= highest) {
     print_progress("未読メッセージはありませんでした");
     return 0;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// -1 when the patrol failed before the fetch, 0 when nothing is unread,
-// otherwise the board's highest message number (bbs_settings.lastno tells
-// how far the fetch got).
+// -1 when the patrol failed or was interrupted before the fetch, 0 when
+// nothing is unread, otherwise the board's highest message number
+// (bbs_settings.lastno tells how far the fetch got).
 std::int32_t patrol_board();

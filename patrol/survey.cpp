@@ -6,6 +6,7 @@
 #include "patrol/decimal.h"
 #include "patrol/messages.h"
 #include "patrol/settings.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& 
   int result = run_httpget(order_argument, files, files.index_page, bbs_settings.url,
                            bbs_settings.index_param);
   if (result == -2) return -1;
+  if (platform::interruption() != 0) return -1;  // the exchange was ended on purpose
   if (judge_exchange(result) != 0) return -1;
   platform::TextReader page;
   if (!page.open(files.index_page)) {

@@ -16,5 +16,6 @@ std::int32_t scan_index_page(platform::TextReader& page, const char* key);
 
 // Asks for the index page of the current board and scans it: the highest
 // message number (greater than zero), or -1 after a message (the exchange
-// failed, the page cannot be read or holds no number).
+// failed, the page cannot be read or holds no number), or silently when an
+// interruption ended the exchange.
 std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& files);

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "platform/fault.h"
 #include "platform/path.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -26,13 +28,21 @@ Result<int> wait_for(pid_t pid) {
   return -1;
 }
 
+// An interrupted program starts nothing more, and the child it waits for is
+// ended by the interruption (see signals.h): a signal that came before the
+// child was noted is passed on here.
 Result<int> spawn_and_wait(const char* host_path, char* const argv[], char* const envp[]) {
+  if (interruption() != 0) return Status::failure(EINTR);
   if (fault::next_operation_fails()) return Status::failure(EACCES);
   pid_t pid = 0;
   // posix_spawn reports a failed exec of the child as its own result.
   int error = posix_spawn(&pid, host_path, nullptr, nullptr, argv, envp);
   if (error != 0) return Status::failure(error);
-  return wait_for(pid);
+  note_running_child(pid);
+  if (interruption() != 0) kill(pid, SIGTERM);
+  Result<int> ended = wait_for(pid);
+  note_running_child(0);
+  return ended;
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ constexpr char path_list_separator = ':';
 // child's arguments, as a DOS program's C start-up code splits it, and the
 // child's argument 0 is `path`. Gives the child's exit code (0-255), or -1
 // when a signal ended it; fails with the system's reason when it could not be
-// started (E2BIG when the block holds more than 4095 strings).
+// started (E2BIG when the block holds more than 4095 strings, EINTR once the
+// program is interrupted: platform/signals.h).
 Result<int> load_and_execute(const char* path, const char* environment_block, const char* command_tail);
 
 // The DOS error number of a failed start: 2 when there is no such file, 3
@@ -34,7 +35,8 @@ int dos_error_of(Status failed_start);
 
 // Runs a command line through the system command interpreter (/bin/sh -c)
 // with the process's own environment, and waits. Gives the interpreter's
-// exit code, or -1 when a signal ended it; fails when it could not be run.
+// exit code, or -1 when a signal ended it; fails when it could not be run
+// (EINTR once the program is interrupted).
 Result<int> run_command_line(const char* command_line);
 
 }  // namespace platform

@@ -1,15 +1,32 @@
-// What the program does when a signal ends it (SIGINT, SIGTERM, SIGHUP).
+// What the program does on the signals that ask it to end: SIGINT (Ctrl-C),
+// SIGTERM (kill, a timer's stop, a time limit) and SIGHUP. A signal that was
+// ignored when the program started (under nohup, in a background job) stays
+// ignored.
 #pragma once
 
 #include "platform/status.h"
 
 namespace platform {
 
-// Makes those signals remove the file at `dos_path` (the temporary file
-// being written) before the program ends by the signal. One file at a time:
-// a later call names another. Fails when the path cannot be converted.
+// Such a signal ends the program at once, and first removes the files noted
+// here (the temporary files being written). Notes one more file, up to four
+// at a time; fails when the path cannot be converted or four are noted.
 Status remove_on_termination(const char* dos_path);
-// Forgets the file: the signals end the program and leave it.
+// Forgets every noted file: the signals then leave them.
 void keep_on_termination();
+
+// For a program that winds down by itself: from now on the first such signal
+// is only noted. It ends the child that the program waits for (by SIGTERM),
+// and no further child is started (load_and_execute and run_command_line
+// fail with EINTR). A second one ends the program at once: it kills the
+// child, removes the noted files and ends by the signal.
+void catch_interruptions();
+// The number of the first such signal since catch_interruptions; 0 while
+// none came.
+int interruption();
+
+// For the program starts of this layer: the child being waited for, which
+// an interruption ends; 0 when there is none.
+void note_running_child(int pid);
 
 }  // namespace platform

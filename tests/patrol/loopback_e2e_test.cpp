@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <map>
@@ -73,12 +76,13 @@ class PatrolOnLoopback : public ::testing::Test {
 
   // webpatrol.INI with one board on the server; `keys` are extra lines of
   // the section (the GET board's own keys unless they replace them).
-  void write_settings(const LoopbackServer& server, const std::string& lastno, const std::string& keys = "") {
+  void write_settings(const LoopbackServer& server, const std::string& lastno, const std::string& keys = "",
+                      const std::string& end_command = "echo %n >> ends.txt") {
     std::string text = "; test board\n@1 " + sjis("テスト掲示板") + "\n";
     if (keys.find("URL") == std::string::npos)
       text += "URL = " + server.url("/board/index.html") + "\nREQUEST_URL = " + server.url("/board/msg.cgi?no=%%%") + "\n";
-    text += keys + "MAXNO_KEY = " + sjis("記事番号") + "\nOUTDIR = LOG\nLASTNO = " + lastno +
-            "\nENDCMD = echo %n >> ends.txt\n";
+    text += keys + "MAXNO_KEY = " + sjis("記事番号") + "\nOUTDIR = LOG\nLASTNO = " + lastno + "\nENDCMD = " +
+            end_command + "\n";
     write_file(home / "user/webpatrol.INI", crlf(text));
   }
 
@@ -99,6 +103,30 @@ class PatrolOnLoopback : public ::testing::Test {
     return names;
   }
 
+  // The pid of the httpget.exe that webpatrol runs once the exchange of
+  // page n has begun storing it (its temporary file is there); 0 when that
+  // does not come within seconds.
+  int helper_storing(const ChildProcess& webpatrol, int n) {
+    for (int i = 0; i < 1000; ++i) {
+      bool started = false;
+      for (const std::string& name : list_dir(home / "user/LOG")) started |= name.rfind(page_name(n) + ".~", 0) == 0;
+      if (started) {
+        std::vector<int> helpers = testing_support::children_named(webpatrol.pid(), "httpget.exe");
+        if (helpers.size() == 1) return helpers[0];
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  // `webpatrol 1` in the user's directory, its standard error going to the
+  // file "err" (no pipe that a helper left behind could hold open), in a
+  // process group of its own when `own_group`.
+  void start_in_background(ChildProcess& webpatrol, bool own_group) {
+    const std::string script = std::string(own_group ? "exec /usr/bin/setsid" : "exec") + " \"$0\" 1 2>\"$1\"";
+    webpatrol.start("/bin/sh", {"-c", script, WEBPATROL_EXE, home / "err"}, home / "user", env, Streams::null);
+  }
+
   Strings requests() {
     Strings lines;
     std::string log = read_file(home / "requests.log");
@@ -110,6 +138,8 @@ class PatrolOnLoopback : public ::testing::Test {
   ScratchDir home, board;
   std::map<std::string, std::string> env;
 };
+
+bool has_ended(int pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 TEST_F(PatrolOnLoopback, StoresEveryUnreadPageAndASecondRunFindsNothing) {
   make_board(5);
@@ -196,18 +226,10 @@ TEST_F(PatrolOnLoopback, AKilledHttpgetLeavesNoPartialPageAndLastnoAtTheLastWhol
   write_settings(server, "0");
   ChildProcess webpatrol;
   webpatrol.start(WEBPATROL_EXE, {"1"}, home / "user", env, Streams::null);
-  // Wait for the exchange of page 3: its temporary file is there.
-  std::vector<int> helpers;
-  for (int i = 0; i < 1000; ++i) {
-    bool started = false;
-    for (const std::string& name : list_dir(home / "user/LOG")) started |= name.rfind(page_name(3) + ".~", 0) == 0;
-    if (started) helpers = testing_support::children_named(webpatrol.pid(), "httpget.exe");
-    if (!helpers.empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(helpers.size(), 1u);
+  const int helper = helper_storing(webpatrol, 3);
+  ASSERT_NE(helper, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // half the page is on its way
-  kill(helpers[0], SIGKILL);
+  kill(helper, SIGKILL);
   EXPECT_EQ(webpatrol.wait(10000), 0);
 
   Strings left = list_dir(home / "user/LOG");
@@ -215,6 +237,99 @@ TEST_F(PatrolOnLoopback, AKilledHttpgetLeavesNoPartialPageAndLastnoAtTheLastWhol
   EXPECT_EQ(Strings(left.begin(), left.begin() + 2), pages({1, 2}));
   EXPECT_EQ(left[2].rfind(page_name(3) + ".~", 0), 0u) << left[2];  // the killed run's temporary file
   EXPECT_EQ(lastno_line(), "LASTNO = 2(5)\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// How an interruption reaches a patrol.
+struct Interruption {
+  const char* label;
+  int signal_number;
+  bool whole_group;  // as Ctrl-C at a terminal reaches the helper too
+};
+
+void PrintTo(const Interruption& i, std::ostream* os) { *os << i.label; }
+
+class InterruptedPatrol : public PatrolOnLoopback, public testing::WithParamInterface<Interruption> {};
+
+// A signal while page 3 of 5 is on its way from a server that answers
+// slowly: the exchange is ended and its helper reaped, no part of page 3 is
+// left, the pages already stored are written back as after a fetch cut
+// short, the work files go, and the run ends with 128 + the signal's number.
+// The next patrol picks up where this one stopped.
+TEST_P(InterruptedPatrol, StoresWhatItFetchedAndEnds) {
+  const Interruption& how = GetParam();
+  make_board(5);
+  std::string settings;
+  {
+    LoopbackServer server({"--root", board.path(), "--stall-at", "3"});
+    write_settings(server, "0");
+    settings = read_file(home / "user/webpatrol.INI");
+    // In a process group of its own, so that the test can signal the group.
+    ChildProcess webpatrol;
+    start_in_background(webpatrol, true);
+    const int helper = helper_storing(webpatrol, 3);
+    ASSERT_NE(helper, 0);
+    kill(how.whole_group ? -webpatrol.pid() : webpatrol.pid(), how.signal_number);
+    EXPECT_EQ(webpatrol.wait(10000), 128 + how.signal_number);
+    EXPECT_TRUE(has_ended(helper));
+    const std::string err = read_file(home / "err");
+    EXPECT_TRUE(err.ends_with(sjis("巡回を中断しました\n"))) << err;
+    EXPECT_FALSE(contains(err, sjis("HTTPGET.EXE の実行に失敗しました"))) << err;
+  }
+  EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2}));
+  EXPECT_EQ(lastno_line(), "LASTNO = 2(5)\r\n");
+  EXPECT_EQ(read_file(home / "user/webpatrol.BAK"), settings);
+  EXPECT_EQ(read_file(home / "user/ends.txt"), "1\n2\n");
+  EXPECT_EQ(list_dir(home / "temp"), Strings{"_LOCK_.$$$"});
+
+  LoopbackServer server({"--root", board.path()});
+  write_settings(server, "2(5)");
+  RunResult r = patrol();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2, 3, 4, 5}));
+  for (int n : {3, 4, 5}) EXPECT_EQ(stored(n), served(n)) << n;
+  EXPECT_EQ(lastno_line(), "LASTNO = 5\r\n");
+  EXPECT_EQ(read_file(home / "user/ends.txt"), "1\n2\n3\n4\n5\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedPatrol,
+    testing::Values(Interruption{"sigterm_to_webpatrol_alone", SIGTERM, false},
+                    Interruption{"sigint_to_the_group_as_ctrl_c", SIGINT, true},
+                    Interruption{"sighup_to_webpatrol_alone", SIGHUP, false}),
+    [](const testing::TestParamInfo<Interruption>& param) { return std::string(param.param.label); });
+
+// A second signal ends the run at once, here while an end command that
+// ignores the first one still runs: the command is killed and the
+// configuration stays whole, as it was.
+TEST_F(PatrolOnLoopback, ASecondSignalEndsTheRunAtOnce) {
+  make_board(3);
+  LoopbackServer server({"--root", board.path()});
+  write_settings(server, "0", "", "trap '' TERM; echo %n >> ends.txt; exec sleep 30");
+  const std::string settings = read_file(home / "user/webpatrol.INI");
+  ChildProcess webpatrol;
+  start_in_background(webpatrol, false);
+  std::vector<int> commands;
+  for (int i = 0; i < 1000 && commands.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (file_exists(home / "user/ends.txt")) commands = testing_support::children_named(webpatrol.pid(), "sleep");
+  }
+  ASSERT_EQ(commands.size(), 1u);
+  kill(webpatrol.pid(), SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  siginfo_t info = {};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(webpatrol.pid()), &info, WEXITED | WNOHANG | WNOWAIT), 0);
+  EXPECT_EQ(info.si_pid, 0);  // still waiting for the command
+  kill(webpatrol.pid(), SIGTERM);
+  EXPECT_EQ(webpatrol.wait(10000), 128 + SIGTERM);
+  for (int i = 0; i < 200 && !has_ended(commands[0]); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(has_ended(commands[0]));
+  EXPECT_EQ(read_file(home / "user/webpatrol.INI"), settings);
+  EXPECT_EQ(list_dir(home / "user"), (Strings{"LOG", "ends.txt", "webpatrol.INI", "webpatrol.LCK"}));
+  EXPECT_EQ(read_file(home / "err").find(sjis("巡回を中断しました")), std::string::npos);
 }
 
 }  // namespace
