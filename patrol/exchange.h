@@ -20,9 +20,10 @@ struct WorkFiles {
   char order_argument[1 + 81];  // "@" and the path of _ORDER_.$$$
 };
 
-// The work directory: TEMP, else TMP, else TMPDIR, else the system's
-// temporary directory, else program_dir; null when it would be program_dir
-// and the program's directory does not fit there.
+// The work directory: the first of platform::work_directory_variables that
+// is set (TEMP, TMP, TMPDIR), else the system's temporary directory, else
+// program_dir; null when it would be program_dir and the program's
+// directory does not fit there.
 const char* work_directory();
 
 // Fills `destination` (81 bytes) with the work directory, a backslash

@@ -1,7 +1,7 @@
 // What the program does on the signals that ask it to end: SIGINT (Ctrl-C),
-// SIGTERM (kill, a timer's stop, a time limit) and SIGHUP. A signal that was
-// ignored when the program started (under nohup, in a background job) stays
-// ignored.
+// SIGTERM (kill, a timer's stop, a time limit) and SIGHUP; on Windows the
+// console's interrupts. A signal that was ignored when the program started
+// (under nohup, in a background job) stays ignored.
 #pragma once
 
 #include "platform/status.h"
@@ -16,10 +16,11 @@ Status remove_on_termination(const char* dos_path);
 void keep_on_termination();
 
 // For a program that winds down by itself: from now on the first such signal
-// is only noted. It ends the child that the program waits for (by SIGTERM),
-// and no further child is started (load_and_execute and run_command_line
-// fail with EINTR). A second one ends the program at once: it kills the
-// child, removes the noted files and ends by the signal.
+// is only noted. It ends the child that the program waits for (on POSIX by
+// SIGTERM; a console interrupt of Windows reaches the child itself), and no
+// further child is started (load_and_execute and run_command_line fail with
+// EINTR). A second one ends the program at once: it kills the child,
+// removes the noted files and ends by the signal.
 void catch_interruptions();
 // The number of the first such signal since catch_interruptions; 0 while
 // none came.

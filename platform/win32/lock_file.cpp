@@ -68,7 +68,10 @@ Status LockFile::acquire(const char* dos_path) {
 
 void LockFile::release() {
   if (fd_ < 0) return;
-  CloseHandle(win32::handle_of(fd_));  // drops the lock; the file stays for the next holder
+  // No id is left behind for the next holder's rivals to read as its own.
+  HANDLE h = win32::handle_of(fd_);
+  if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == 0) (void)SetEndOfFile(h);
+  CloseHandle(h);  // drops the lock; the file stays for the next holder
   fd_ = -1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/environment.h"
 #include "platform/fault.h"
+#include "platform/signals.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/wide_text.h"
 
@@ -35,7 +36,9 @@ Status append(std::size_t& used, const char* text, std::size_t n) {
 // Starts the child with this process's standard handles and waits for it:
 // its exit code's low byte, as DOS gives it, or -1 when it was ended by an
 // exception or a console interrupt (a code of the system's error range).
+// An interrupted program starts nothing more (see signals.h).
 Result<int> start_and_wait(const wchar_t* application, const wchar_t* environment) {
+  if (interruption() != 0) return Status::failure(EINTR);
   if (fault::next_operation_fails()) return Status::failure(EACCES);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -54,7 +57,9 @@ Result<int> start_and_wait(const wchar_t* application, const wchar_t* environmen
     return Status::failure(error == ERROR_PATH_NOT_FOUND ? ENOTDIR : win32::errno_of(error));
   }
   CloseHandle(child.hThread);
+  note_running_child(static_cast<int>(child.dwProcessId));
   WaitForSingleObject(child.hProcess, INFINITE);
+  note_running_child(0);
   DWORD code = 0;
   const BOOL got = GetExitCodeProcess(child.hProcess, &code);
   CloseHandle(child.hProcess);
