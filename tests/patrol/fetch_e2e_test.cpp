@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
+using patrol_files::crlf;
+using patrol_files::page_name;
 using testing_support::file_exists;
 using testing_support::list_dir;
 using testing_support::read_file;
@@ -28,12 +31,6 @@ std::string unread(long long n) { return "\n" + std::to_string(n) + " 件の未�
 std::string fetching(long long n) { return "\nメッセージ番号 " + std::to_string(n) + " 番を受信中...\n\n"; }
 const std::string nothing_unread = "\n未読メッセージはありませんでした\n\n";
 const std::string httpget_failed = "HTTPGET.EXE の実行に失敗しました\n";
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
 
 // The name under which the stand-in looks up the answer to a request.
 std::string page_key(const std::string& key) {
@@ -175,11 +172,7 @@ std::string get_board(int n, const std::string& lastno, const std::string& more 
 
 std::string pages(long long from, long long to, const std::string& prefix = "") {
   std::string names;
-  for (long long n = from; n <= to; ++n) {
-    std::string digits = std::to_string(n);
-    std::size_t width = 8 - prefix.size();
-    names += prefix + (digits.size() < width ? std::string(width - digits.size(), '0') : "") + digits + ".htm ";
-  }
+  for (long long n = from; n <= to; ++n) names += page_name(n, prefix) + " ";
   return names;
 }
 

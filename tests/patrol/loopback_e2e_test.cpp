@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+using patrol_files::crlf;
+using patrol_files::page_name;
 using testing_support::ChildProcess;
 using testing_support::LoopbackServer;
 using testing_support::file_exists;
@@ -34,17 +37,6 @@ using testing_support::write_file;
 using Strings = std::vector<std::string>;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
-
-std::string page_name(int n) {
-  std::string digits = std::to_string(n);
-  return std::string(8 - digits.size(), '0') + digits + ".htm";
-}
 
 // A user's directory with webpatrol.INI, a TEMP of its own, and a PATH whose
 // first folder holds httpget.exe; a board of `count` Shift-JIS messages.

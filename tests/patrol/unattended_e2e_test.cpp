@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
+using patrol_files::crlf;
+using patrol_files::page_name;
 using testing_support::ChildProcess;
 using testing_support::Environment;
 using testing_support::file_exists;
@@ -29,17 +32,6 @@ using testing_support::write_file;
 using Strings = std::vector<std::string>;
 
 const std::string banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
-
-std::string page_name(int n) {
-  std::string digits = std::to_string(n);
-  return std::string(8 - digits.size(), '0') + digits + ".htm";
-}
 
 // Board n: its index page says No.3, its pages go to out<n>.
 std::string board(int n, const std::string& lastno) {
