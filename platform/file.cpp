@@ -311,16 +311,6 @@ Status link_file(const char* existing, const char* new_name) {
   return Status();
 }
 
-Status copy_contents(File& from, File& to) {
-  char buffer[16384];
-  for (;;) {
-    Result<std::size_t> got = from.read(buffer, sizeof buffer);
-    if (!got) return got.status();
-    if (got.value() == 0) return to.write_status();
-    if (Status s = to.write(buffer, got.value()); !s) return s;
-  }
-}
-
 Status flush_directory_of(const char* dos_path) {
   HostPath path, dir;
   if (Status s = to_host_path(dos_path, path); !s) return s;

@@ -83,17 +83,6 @@ Result<int> load_and_execute(const char* path, const char* environment_block, co
   return spawn_and_wait(host.c_str(), argv, envp);
 }
 
-int dos_error_of(Status failed_start) {
-  switch (failed_start.reason()) {
-    case ENOENT: return dos_file_not_found;
-    case ENOTDIR: return dos_path_not_found;
-    case EACCES: case EPERM: return 5;   // access denied
-    case ENOMEM: case E2BIG: return 8;   // not enough memory
-    case ENOEXEC: return 11;             // invalid format
-    default: return 31;                  // general failure
-  }
-}
-
 Result<int> run_command_line(const char* command_line) {
   char sh[] = "/bin/sh", dash_c[] = "-c";
   char* argv[] = {sh, dash_c, const_cast<char*>(command_line), nullptr};

@@ -395,16 +395,6 @@ Status link_file(const char* existing, const char* new_name) {
   return Status::failure(win32::errno_of(error));
 }
 
-Status copy_contents(File& from, File& to) {
-  char buffer[16384];
-  for (;;) {
-    Result<std::size_t> got = from.read(buffer, sizeof buffer);
-    if (!got) return got.status();
-    if (got.value() == 0) return to.write_status();
-    if (Status s = to.write(buffer, got.value()); !s) return s;
-  }
-}
-
 Status flush_directory_of(const char* dos_path) {
   // The moves above are written through, which puts the directory entry on
   // the disk (Windows has no call that flushes a directory as such); what

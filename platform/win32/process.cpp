@@ -101,17 +101,6 @@ Result<int> load_and_execute(const char* path, const char* environment_block, co
   return start_and_wait(application.c_str(), environment_block_wide);
 }
 
-int dos_error_of(Status failed_start) {
-  switch (failed_start.reason()) {
-    case ENOENT: return dos_file_not_found;
-    case ENOTDIR: return dos_path_not_found;
-    case EACCES: case EPERM: return 5;   // access denied
-    case ENOMEM: case E2BIG: return 8;   // not enough memory
-    case ENOEXEC: return 11;             // invalid format
-    default: return 31;                  // general failure
-  }
-}
-
 Result<int> run_command_line(const char* command_line_text) {
   // The interpreter COMSPEC names, else the system's own cmd.exe, never one
   // found in the current directory.
