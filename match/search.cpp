@@ -112,9 +112,17 @@ class Remembering {
       } else if (w == word::bracket) {
         const std::uint16_t* members = operand + 2;
         if (members[0] == word::caret && isLiteralWord(members[1]) && members[2] == word::end) {
-          for (const std::uint16_t c = members[1]; p < ready && codes[p] != c;) p += codeBytes(codes[p]);  // [^c]
+          // [^c]: single-byte characters one after another, without waiting
+          // for each code to know where the next one begins.
+          for (const std::uint16_t c = members[1]; p < ready && codes[p] != c;) {
+            if (codes[p] < 0x100) ++p;
+            else p += 2;
+          }
         } else {
-          while (p < ready && bracketHolds(members, codes[p])) p += codeBytes(codes[p]);
+          while (p < ready && bracketHolds(members, codes[p])) {
+            if (codes[p] < 0x100) ++p;
+            else p += 2;
+          }
         }
       } else {
         const std::uint16_t code = w == word::escaped ? operand[1] : w;
@@ -332,7 +340,10 @@ MatchOutcome Remembering::attempt(std::size_t start, std::size_t known, std::siz
         // One character fewer for the run; when what follows it is a literal,
         // straight on to the next position where that character stands, as
         // every position in between would fail on it at once.
-        auto previous = [&](std::size_t q) { return q - (codes[q - 1] == kSecondByte ? 2 : 1); };
+        auto previous = [&](std::size_t q) {
+          if (codes[q - 1] != kSecondByte) return q - 1;
+          return q - 2;
+        };
         const std::uint16_t next = words[i];
         p = previous(back.position);
         if (isLiteralWord(next)) {
