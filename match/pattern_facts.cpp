@@ -10,12 +10,6 @@
 namespace match {
 namespace {
 
-// A character that is one byte in a text: only such bytes can be looked for
-// directly (a lead byte is never a character of its own).
-inline bool isSingleByteLiteral(std::uint16_t w) {
-  return w - 1u < 0xFFu && !platform::is_sjis_lead(static_cast<unsigned char>(w));
-}
-
 // The word after the item that begins at word i of a sequence.
 std::size_t itemEnd(const std::uint16_t* words, std::size_t i) {
   switch (words[i]) {
@@ -35,31 +29,38 @@ std::size_t itemEnd(const std::uint16_t* words, std::size_t i) {
   }
 }
 
-// How seldom a byte stands in the texts the programs search (symbol names,
-// Japanese index pages with their markup): 0 for lower-case letters, digits,
-// blanks and markup, more for capitals and the rarer signs.
-struct Rarity {
-  unsigned char rank[256] = {};
-  constexpr Rarity() {
-    for (unsigned b = 'A'; b <= 'Z'; ++b) rank[b] = 2;
-    for (const char* c = "-_();'!,:"; *c; ++c) rank[static_cast<unsigned char>(*c)] = 1;
-    for (const char* c = "?&#%@[]{}\\^`|~$*+"; *c; ++c) rank[static_cast<unsigned char>(*c)] = 3;
-    for (unsigned b = 1; b < 0x20; ++b) rank[b] = 3;
-    for (unsigned b = 0xA1; b <= 0xDF; ++b) rank[b] = 1;  // half-width katakana
-    rank[0x0A] = 0;  // line feed
-    rank[0x09] = 1;  // tab
+// For each byte that is a character of its own (no lead byte, not 0: only
+// such bytes can be looked for directly in a text), 1 plus
+// how seldom it stands in the texts the programs search (symbol names,
+// Japanese index pages with their markup): 1 for lower-case letters, digits,
+// blanks and markup, more for capitals and the rarer signs; 0 for the others.
+struct SingleBytes {
+  unsigned char rarity[256] = {};
+  constexpr SingleBytes() {
+    for (unsigned b = 1; b < 256; ++b) rarity[b] = platform::is_sjis_lead(static_cast<unsigned char>(b)) ? 0 : 1;
+    for (unsigned b = 'A'; b <= 'Z'; ++b) rarity[b] = 3;
+    for (const char* c = "-_();'!,:"; *c; ++c) rarity[static_cast<unsigned char>(*c)] = 2;
+    for (const char* c = "?&#%@[]{}\\^`|~$*+"; *c; ++c) rarity[static_cast<unsigned char>(*c)] = 4;
+    for (unsigned b = 1; b < 0x20; ++b) rarity[b] = 4;
+    for (unsigned b = 0xA1; b <= 0xDF; ++b) rarity[b] = 2;  // half-width katakana
+    rarity[0x0A] = 1;  // line feed
+    rarity[0x09] = 2;  // tab
   }
 };
-constexpr Rarity kRarity;
+constexpr SingleBytes kSingleBytes;
+
+// How seldom the literal word stands in a text, or 0 when it is no
+// single-byte character.
+inline unsigned singleByteRarity(std::uint16_t w) { return w < 0x100 ? kSingleBytes.rarity[w] : 0; }
 
 void findRuns(const std::uint16_t* words, PatternFacts& facts) {
   for (std::size_t i = facts.first;;) {
     const std::size_t start = i;
     std::size_t rare = i;
     unsigned rarest = 0;
-    for (std::uint16_t w; isSingleByteLiteral(w = words[i]); ++i) {
-      if (kRarity.rank[w] > rarest) {
-        rarest = kRarity.rank[w];
+    for (unsigned rarity; (rarity = singleByteRarity(words[i])) != 0; ++i) {
+      if (rarity > rarest) {
+        rarest = rarity;
         rare = i;
       }
     }
@@ -189,7 +190,7 @@ std::size_t findRun(const std::uint16_t* words, const LiteralRun& run, const uns
                     std::size_t to) {
   const std::uint16_t* letters = words + run.at;
   const std::size_t length = run.length, rare = run.rare;
-  while (to - from >= length) {
+  while (from <= to && to - from >= length) {
     const void* hit = std::memchr(bytes + from + rare, letters[rare], to - from - length + 1);
     if (hit == nullptr) break;
     const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes) - rare;
@@ -206,7 +207,7 @@ PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) 
   facts.anchored = words[0] == word::startAnchor;
   facts.first = facts.anchored ? 1 : 0;
   findRuns(words, facts);
-  if (isSingleByteLiteral(words[facts.first])) {  // most patterns: no need to follow the words
+  if (singleByteRarity(words[facts.first]) != 0) {  // most patterns: no need to follow the words
     facts.firstBytes.add(words[facts.first]);
     facts.onlyFirstByte = words[facts.first];
   } else {
