@@ -114,15 +114,12 @@ class Remembering {
         if (members[0] == word::caret && isLiteralWord(members[1]) && members[2] == word::end) {
           // [^c]: single-byte characters one after another, without waiting
           // for each code to know where the next one begins.
-          for (const std::uint16_t c = members[1]; p < ready && codes[p] != c;) {
-            if (codes[p] < 0x100) ++p;
-            else p += 2;
+          for (const std::uint16_t c = members[1]; p < ready && codes[p] != c; p += 2) {
+            while (p < ready && codes[p] < 0x100 && codes[p] != c) ++p;
+            if (p == ready || codes[p] == c) break;
           }
         } else {
-          while (p < ready && bracketHolds(members, codes[p])) {
-            if (codes[p] < 0x100) ++p;
-            else p += 2;
-          }
+          while (p < ready && bracketHolds(members, codes[p])) p += codeBytes(codes[p]);
         }
       } else {
         const std::uint16_t code = w == word::escaped ? operand[1] : w;
