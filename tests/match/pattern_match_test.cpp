@@ -207,21 +207,24 @@ TEST_P(PatternMatchTable, GivesTheSameOnEverySearch) {
   }
 }
 
-std::string hexOf(const char* s) {
-  static const char digits[] = "0123456789ABCDEF";
+// A short readable label of a case: the letters and digits of its pattern
+// and text, other bytes as one "_", at most 40 characters.
+std::string labelOf(const Case& c) {
   std::string out;
-  for (; *s; ++s) {
-    auto b = static_cast<unsigned char>(*s);
-    if ((b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')) out += static_cast<char>(b);
-    else (out += 'x') += std::string{digits[b >> 4], digits[b & 15]};
+  for (const char* part : {c.pattern, "_in_", c.text}) {
+    for (const char* s = part; *s && out.size() < 40; ++s) {
+      auto b = static_cast<unsigned char>(*s);
+      bool plain = (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+      if (plain) out += static_cast<char>(b);
+      else if (out.empty() || out.back() != '_') out += '_';
+    }
   }
-  return out.empty() ? "empty" : out;
+  return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PatternMatchTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& test) {
-                           return std::to_string(test.index) + "_" + hexOf(test.param.pattern) + "_in_" +
-                                  hexOf(test.param.text);
+                           return std::to_string(test.index) + "_" + labelOf(test.param);
                          });
 
 // One compiled pattern over many texts, each result as matchPattern gives it.
