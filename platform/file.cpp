@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -45,6 +46,32 @@ bool random_letters(char out[8]) {
   unsigned char bytes[8];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
   for (int i = 0; i < 8; ++i) out[i] = letters[bytes[i] % 36];
+  return true;
+}
+
+mode_t mode_of(Permissions permissions) { return permissions == Permissions::user_only ? 0600 : 0666; }
+
+// The length of a temporary name's ".~" and letters.
+constexpr std::size_t temporary_suffix = 10;
+
+// Copies the target and ".~" into `dos_path`, ended where the eight letters
+// will end; `n` is the target's length.
+Status start_temporary_name(const char* dos_target, char* dos_path, std::size_t capacity, std::size_t& n) {
+  n = std::strlen(dos_target);
+  if (n + temporary_suffix + 1 > capacity) return Status::failure(ENAMETOOLONG);
+  std::memcpy(dos_path, dos_target, n);
+  std::memcpy(dos_path + n, ".~", 2);
+  dos_path[n + temporary_suffix] = '\0';
+  return Status();
+}
+
+// Whether a directory entry is a temporary name of the file `base`.
+bool is_temporary_of(const char* entry, const char* base, std::size_t base_length) {
+  if (std::strlen(entry) != base_length + temporary_suffix || std::memcmp(entry, base, base_length) != 0 ||
+      entry[base_length] != '.' || entry[base_length + 1] != '~')
+    return false;
+  for (const char* p = entry + base_length + 2; *p != '\0'; ++p)
+    if (!((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9'))) return false;
   return true;
 }
 
@@ -96,12 +123,9 @@ Status File::create_new_private(const char* dos_path) {
 
 Status File::create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
                                      std::size_t capacity) {
-  const std::size_t n = std::strlen(dos_target);
-  if (n + 11 > capacity) return Status::failure(ENAMETOOLONG);  // ".~", eight letters, NUL
-  std::memcpy(dos_path, dos_target, n);
-  std::memcpy(dos_path + n, ".~", 2);
-  dos_path[n + 10] = '\0';
-  const mode_t mode = permissions == Permissions::user_only ? 0600 : 0666;
+  std::size_t n = 0;
+  if (Status s = start_temporary_name(dos_target, dos_path, capacity, n); !s) return s;
+  const mode_t mode = mode_of(permissions);
   for (int attempt = 0; attempt < 16; ++attempt) {
     if (!random_letters(dos_path + n + 2)) return system_failure();
     HostPath path;
@@ -117,6 +141,74 @@ Status File::create_temporary_beside(const char* dos_target, Permissions permiss
   }
   return Status::failure(EEXIST);
 }
+
+// --- Files named only when they are whole ---
+
+Status File::create_unnamed_beside(const char* dos_target, Permissions permissions) {
+  HostPath path, dir;
+  if (Status s = to_host_path(dos_target, path); !s) return s;
+  directory_of(path, dir);
+  if (fault::next_operation_fails()) return injected();
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_of(permissions));
+  if (fd < 0) return system_failure();
+  fd_ = fd;
+  write_failure_ = Status();
+  return Status();
+}
+
+Status File::link_beside(const char* dos_target, char* dos_path, std::size_t capacity) {
+  if (fd_ < 0) return Status::failure(EBADF);
+  if (Status s = flush_buffer(); !s) return s;
+  std::size_t n = 0;
+  if (Status s = start_temporary_name(dos_target, dos_path, capacity, n); !s) return s;
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (!random_letters(dos_path + n + 2)) return system_failure();
+    HostPath path;
+    if (Status s = to_host_path(dos_path, path); !s) return s;
+    if (fault::next_operation_fails()) return injected();
+    if (linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return Status();
+    // Without /proc the file itself can be named, where the system lets.
+    if (errno == ENOENT && linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return Status();
+    if (errno != EEXIST) return system_failure();
+  }
+  return Status::failure(EEXIST);
+}
+
+Status File::flush() {
+  if (fd_ < 0) return Status::failure(EBADF);
+  return flush_buffer();
+}
+
+Status remove_abandoned_temporaries(const char* dos_target) {
+  HostPath path, dir;
+  if (Status s = to_host_path(dos_target, path); !s) return s;
+  directory_of(path, dir);
+  const char* slash = std::strrchr(path.text, '/');
+  const char* base = slash != nullptr ? slash + 1 : path.text;
+  const std::size_t base_length = std::strlen(base);
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return system_failure();
+  const int dir_fd = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    if (!is_temporary_of(entry->d_name, base, base_length)) continue;
+    int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A file whose writer is alive is locked; the lock of a killed one went
+    // with it. The name must still be this file when it is removed.
+    struct stat opened, named;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+      (void)unlinkat(dir_fd, entry->d_name, 0);
+    ::close(fd);
+  }
+  closedir(listing);
+  return Status();
+}
+
+// ---
 
 Status File::lock(Wait wait) {
   if (fd_ < 0) return Status::failure(EBADF);

@@ -44,6 +44,21 @@ class File {
   Status create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
                                  std::size_t capacity);
 
+  // --- Files named only when they are whole ---
+  // Creates a file without a name in the directory of `dos_target`, for
+  // writing, with the permissions of create_temporary_beside. A process that
+  // ends before it is named leaves nothing behind. Fails with EOPNOTSUPP (or
+  // EISDIR or EINVAL) where the file system cannot keep unnamed files.
+  Status create_unnamed_beside(const char* dos_target, Permissions permissions);
+  // Writes what is queued and gives the open unnamed file a name beside
+  // `dos_target` that no one can have foreseen: the target's file name with
+  // ".~" and eight random letters, as create_temporary_beside makes. Its DOS
+  // path goes to `dos_path` (`capacity` bytes).
+  Status link_beside(const char* dos_target, char* dos_path, std::size_t capacity);
+  // Writes what is queued, without closing.
+  Status flush();
+  // ---
+
   bool is_open() const { return fd_ >= 0; }
 
   // Takes an exclusive lock on the open file that the system drops when the
@@ -109,5 +124,12 @@ Status flush_directory_of(const char* dos_path);
 // is followed (the path itself when it is no link), into `dos_target`
 // (`capacity` bytes). ELOOP past 40 links.
 Status follow_links(const char* dos_path, char* dos_target, std::size_t capacity);
+
+// Removes the temporary files that create_temporary_beside and link_beside
+// made for `dos_target` (its file name with ".~" and eight letters) and that
+// no open file holds locked (File::lock), so that what a killed process was
+// writing does not outlive the next run for the same target. Files it may
+// not remove stay.
+Status remove_abandoned_temporaries(const char* dos_target);
 
 }  // namespace platform

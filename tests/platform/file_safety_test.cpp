@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/lock_file.h"
@@ -205,3 +206,48 @@ TEST(FileLinks, SecondNameCopyAndFollowedLinks) {
 }
 
 }  // namespace
+
+// --- Files named only when they are whole ---
+
+namespace whole_files {
+
+std::vector<std::string> names_in(const std::string& dir) { return testing_support::list_dir(dir); }
+
+TEST(UnnamedFile, HasNoNameUntilLinkedBesideItsTarget) {
+  ScratchDir dir;
+  const std::string target = dir / "page.htm";
+  File file;
+  ASSERT_TRUE(file.create_unnamed_beside(target.c_str(), platform::Permissions::usual));
+  ASSERT_TRUE(file.write("whole page", 10));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+  char named[256];
+  ASSERT_TRUE(file.link_beside(target.c_str(), named, sizeof named));
+  EXPECT_EQ(std::string(named).substr(0, target.size() + 2), target + ".~");
+  EXPECT_EQ(std::strlen(named), target.size() + 10);
+  EXPECT_EQ(read_file(named), "whole page");  // what was queued is written first
+  EXPECT_TRUE(file.close());
+
+  // A directory that is not there: the reason, nothing made.
+  File missing;
+  EXPECT_EQ(missing.create_unnamed_beside((dir / "none/page.htm").c_str(), platform::Permissions::usual).reason(),
+            ENOENT);
+}
+
+TEST(AbandonedTemporaries, GoUnlessALivingFileHoldsTheirLock) {
+  ScratchDir dir;
+  const std::string target = dir / "page.htm";
+  for (const char* name : {"page.htm.~dead0000", "page.htm.~alive000", "page.htm.~Upper000", "page.htm.~short",
+                           "other.htm.~dead0000", "page.htm"})
+    write_file(dir / name, "x");
+  mkdir((dir / "page.htm.~dir00000").c_str(), 0700);
+  File alive;
+  ASSERT_TRUE(alive.open((dir / "page.htm.~alive000").c_str(), File::Access::read));
+  ASSERT_TRUE(alive.lock(File::Wait::no));
+  ASSERT_TRUE(platform::remove_abandoned_temporaries(target.c_str()));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"other.htm.~dead0000", "page.htm", "page.htm.~Upper000",
+                                                            "page.htm.~alive000", "page.htm.~dir00000",
+                                                            "page.htm.~short"}));
+  EXPECT_EQ(platform::remove_abandoned_temporaries((dir / "none/page.htm").c_str()).reason(), ENOENT);
+}
+
+}  // namespace whole_files
