@@ -11,8 +11,11 @@ namespace httpget {
 // Sends the request of `order` (with `entity` for a POST), follows
 // redirects, and stores the final response: its header lines in the
 // Response-Header file, its decoded body in the Response-Entity-Body file
-// (put in place only when the whole body arrived). True when the exchange
-// completed, whatever the HTTP status; otherwise false with the failure.
+// (put in place only when the whole body arrived and every content coding
+// ended where its stream says). A "try again" status or a network failure
+// that may pass is tried again, as the settings say. True when the exchange
+// completed, whatever the HTTP status but those; otherwise false with the
+// failure, and the older page is kept.
 bool run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings,
                   Failure& failure);
 

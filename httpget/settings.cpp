@@ -1,9 +1,12 @@
 #include "httpget/settings.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/environment.h"
+#include "platform/file.h"
+#include "platform/path.h"
 
 namespace httpget {
 
@@ -20,11 +23,20 @@ bool parse_seconds(const char* text, bool zero_allowed, long& ms) {
   return ms > 0 || zero_allowed;
 }
 
-bool parse_count(const char* text, long& count) {
+bool parse_count(const char* text, long long low, long long high, long long& count) {
   char* end = nullptr;
-  long n = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || n < 0 || n > 1000) return false;
+  errno = 0;
+  long long n = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || n < low || n > high) return false;
   count = n;
+  return true;
+}
+
+template <class T>
+bool parse_count(const char* text, long long low, long long high, T& count) {
+  long long n = 0;
+  if (!parse_count(text, low, high, n)) return false;
+  count = static_cast<T>(n);
   return true;
 }
 
@@ -32,24 +44,64 @@ std::string bad(const char* name, const char* value, const char* wanted) {
   return std::string("bad setting ") + name + "=\"" + value + "\": " + wanted;
 }
 
+// The value of a setting that is set and not empty, else null.
+const char* setting(const char* name) {
+  const char* v = platform::get_environment(name);
+  return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
 }  // namespace
 
 bool load_settings(Settings& settings, std::string& error) {
-  if (const char* v = platform::get_environment("HTTPGET_CONNECT_TIMEOUT"); v != nullptr && *v != '\0')
-    if (!parse_seconds(v, false, settings.connect_timeout_ms)) {
-      error = bad("HTTPGET_CONNECT_TIMEOUT", v, "give seconds greater than 0");
+  struct Seconds {
+    const char* name;
+    long& ms;
+    bool zero_allowed;
+    const char* wanted;
+  } seconds[] = {
+      {"HTTPGET_CONNECT_TIMEOUT", settings.connect_timeout_ms, false, "give seconds greater than 0"},
+      {"HTTPGET_TIMEOUT", settings.timeout_ms, true, "give seconds, or 0 for no limit"},
+      {"HTTPGET_RETRY_WAIT", settings.retry_wait_ms, true, "give seconds"},
+      {"HTTPGET_RETRY_AFTER_MAX", settings.retry_after_max_ms, true, "give seconds"},
+      {"HTTPGET_STALL_TIME", settings.stall_time_ms, true, "give seconds, or 0 for no check"},
+  };
+  for (const Seconds& s : seconds)
+    if (const char* v = setting(s.name); v != nullptr && !parse_seconds(v, s.zero_allowed, s.ms)) {
+      error = bad(s.name, v, s.wanted);
       return false;
     }
-  if (const char* v = platform::get_environment("HTTPGET_TIMEOUT"); v != nullptr && *v != '\0')
-    if (!parse_seconds(v, true, settings.timeout_ms)) {
-      error = bad("HTTPGET_TIMEOUT", v, "give seconds, or 0 for no limit");
+  if (const char* v = setting("HTTPGET_MAX_REDIRECTS"); v != nullptr && !parse_count(v, 0, 1000, settings.max_redirects)) {
+    error = bad("HTTPGET_MAX_REDIRECTS", v, "give a count from 0 to 1000");
+    return false;
+  }
+  if (const char* v = setting("HTTPGET_RETRIES"); v != nullptr && !parse_count(v, 0, 10, settings.retries)) {
+    error = bad("HTTPGET_RETRIES", v, "give a count from 0 to 10");
+    return false;
+  }
+  if (const char* v = setting("HTTPGET_MAX_SIZE"); v != nullptr && !parse_count(v, 1, 1LL << 50, settings.max_size)) {
+    error = bad("HTTPGET_MAX_SIZE", v, "give a number of bytes greater than 0");
+    return false;
+  }
+  if (const char* v = setting("HTTPGET_STALL_SPEED"); v != nullptr && !parse_count(v, 1, 1LL << 30, settings.stall_speed)) {
+    error = bad("HTTPGET_STALL_SPEED", v, "give bytes a second, greater than 0");
+    return false;
+  }
+  if (const char* v = setting("HTTPGET_USER_AGENT")) {
+    for (const char* p = v; *p != '\0'; ++p)
+      if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
+        error = "bad setting HTTPGET_USER_AGENT: it holds a control character";
+        return false;
+      }
+    settings.user_agent = v;
+  }
+  if (const char* v = setting("HTTPGET_CA_BUNDLE")) {
+    platform::HostPath path;
+    if (!platform::to_host_path(v, path) || !platform::path_exists(v)) {
+      error = bad("HTTPGET_CA_BUNDLE", v, "no such file");
       return false;
     }
-  if (const char* v = platform::get_environment("HTTPGET_MAX_REDIRECTS"); v != nullptr && *v != '\0')
-    if (!parse_count(v, settings.max_redirects)) {
-      error = bad("HTTPGET_MAX_REDIRECTS", v, "give a count from 0 to 1000");
-      return false;
-    }
+    settings.ca_bundle = path.c_str();
+  }
   return true;
 }
 

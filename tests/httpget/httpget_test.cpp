@@ -1,7 +1,10 @@
 // httpget.exe against a real HTTP server on loopback.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -9,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/httpget/codings.h"
 #include "tests/support/files.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/process.h"
@@ -51,7 +55,9 @@ class HttpgetExchange : public ::testing::Test {
  protected:
   void SetUp() override {
     mkdir((drive / "OUT").c_str(), 0700);
-    env = {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}, {"HOME", drive.path()}, {"DOS_DRIVE_D", drive.path()}};
+    // Retries come at once, so that the cases that retry stay quick.
+    env = {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}, {"HOME", drive.path()}, {"DOS_DRIVE_D", drive.path()},
+           {"HTTPGET_RETRY_WAIT", "0.01"}};
   }
 
   // The order file for the URI, with DOS line ends; a POST names the two
@@ -292,6 +298,13 @@ TEST_F(HttpgetExchange, RefusesBadOrdersAndWritesNothing) {
        "httpget.exe: bad setting HTTPGET_TIMEOUT=\"soon\": give seconds, or 0 for no limit\n"},
       {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_CONNECT_TIMEOUT", "0"}}, "httpget.exe: bad setting "},
       {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_MAX_REDIRECTS", "-1"}}, "httpget.exe: bad setting "},
+      {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_RETRIES", "11"}},
+       "httpget.exe: bad setting HTTPGET_RETRIES=\"11\": give a count from 0 to 10\n"},
+      {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_MAX_SIZE", "0"}}, "httpget.exe: bad setting HTTPGET_MAX_SIZE="},
+      {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_STALL_SPEED", "fast"}}, "httpget.exe: bad setting HTTPGET_STALL_"},
+      {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_RETRY_WAIT", "-1"}}, "httpget.exe: bad setting HTTPGET_RETRY_"},
+      {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_CA_BUNDLE", "D:\\NONE.PEM"}},
+       "httpget.exe: bad setting HTTPGET_CA_BUNDLE=\"D:\\NONE.PEM\": no such file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err_start);
@@ -307,30 +320,223 @@ TEST_F(HttpgetExchange, RefusesBadOrdersAndWritesNothing) {
   }
 }
 
-// Killed in the middle of a page: nothing under the page's name. SIGKILL
-// leaves only the temporary file; SIGTERM takes that along too.
-TEST_F(HttpgetExchange, KilledMidPageLeavesNoPartialPage) {
+// The unnamed file an httpget.exe process is writing the page into, and its
+// size so far; "" while it has none.
+std::string unnamed_page_file(int pid, long& size) {
+  for (const std::string& fd : list_dir("/proc/" + std::to_string(pid) + "/fd")) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + fd;
+    char target[4096];
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string name(target, static_cast<std::size_t>(n));
+    struct stat st;
+    if (contains(name, "/OUT/#") && contains(name, "(deleted)") && stat(link.c_str(), &st) == 0) {
+      size = static_cast<long>(st.st_size);
+      return name;
+    }
+  }
+  return "";
+}
+
+// Killed in the middle of a page, by any signal: nothing is left, neither
+// under the page's name nor beside it. The page is written into a file
+// that has no name until it is whole.
+TEST_F(HttpgetExchange, KilledMidPageLeavesNothing) {
   LoopbackServer server;
+  write_file(drive / "OUT/PAGE.HTM", "an older page");
   for (int signal_number : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(signal_number);
-    for (const std::string& name : list_dir(drive / "OUT")) std::remove((drive / ("OUT/" + name)).c_str());
     write_order("GET", server.url("/slow"));
     ChildProcess child;
     child.start(HTTPGET_EXE, {"@D:\\_ORDER_.$$$"}, drive.path(), env, Streams::null);
-    // Wait until half the page has reached the temporary file.
-    std::string temporary;
-    for (int i = 0; i < 500 && temporary.empty(); ++i) {
-      for (const std::string& name : list_dir(drive / "OUT"))
-        if (!read_file(drive / ("OUT/" + name)).empty()) temporary = name;
-      if (temporary.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    long size = 0;
+    // Half the page is on its way: most of it has reached the file.
+    for (int i = 0; i < 500 && size < 65536; ++i) {
+      unnamed_page_file(child.pid(), size);
+      if (size < 65536) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_FALSE(temporary.empty());
-    EXPECT_TRUE(starts_with(temporary, "PAGE.HTM.~")) << temporary;
+    ASSERT_GE(size, 65536);
     child.send_signal(signal_number);
     EXPECT_EQ(child.wait(5000), 128 + signal_number);
-    EXPECT_FALSE(file_exists(drive / "OUT/PAGE.HTM"));
-    EXPECT_EQ(list_dir(drive / "OUT"), signal_number == SIGKILL ? Strings{temporary} : Strings{});
+    EXPECT_EQ(page(), "an older page");
+    EXPECT_EQ(list_dir(drive / "OUT"), Strings{"PAGE.HTM"});
   }
+}
+
+// What a killed run left under a temporary name (where the file system has
+// no unnamed files, or in the instant before a rename) goes with the next
+// exchange for the page; a temporary file that a living run holds stays, and
+// so do other pages' files.
+TEST_F(HttpgetExchange, RemovesWhatAKilledRunLeftForThePage) {
+  LoopbackServer server;
+  for (const char* name : {"PAGE.HTM.~k1lled00", "PAGE.HTM.~liv1ng00", "PAGE.HTM.~short", "OTHER.HTM.~k1lled00"})
+    write_file(drive / ("OUT/" + std::string(name)), "partial");
+  int living = open((drive / "OUT/PAGE.HTM.~liv1ng00").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(living, LOCK_EX), 0);
+  write_order("GET", server.url("/status/200"));
+  RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(list_dir(drive / "OUT"),
+            (Strings{"OTHER.HTM.~k1lled00", "PAGE.HTM", "PAGE.HTM.~liv1ng00", "PAGE.HTM.~short"}));
+  close(living);
+}
+
+TEST_F(HttpgetExchange, StoresCodedBodiesOnlyWhenTheirStreamEnds) {
+  ScratchDir root;
+  LoopbackServer server({"--root", root.path()});
+  const std::string text = known_text();
+  for (const std::string& coding : httpget_testing::coding_names()) {
+    const std::string body = httpget_testing::encode(coding, text);
+    write_file(root / coding, body);
+    for (const char* framing : {"length", "chunked", "close"}) {
+      const std::string base = "/coded/" + coding + "?coding=" + httpget_testing::content_encoding_of(coding) +
+                               "&framing=" + framing;
+      SCOPED_TRACE(base);
+      write_file(drive / "OUT/PAGE.HTM", "an older page");
+      write_order("GET", server.url(base));
+      RunResult r = run();
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(page(), text);
+
+      write_file(drive / "OUT/PAGE.HTM", "an older page");
+      const std::size_t cut = body.size() / 2;
+      write_order("GET", server.url(base + "&cut=" + std::to_string(cut)));
+      r = run();
+      EXPECT_EQ(r.status, 11);
+      EXPECT_EQ(r.err, "httpget.exe: compressed body incomplete: " + httpget_testing::content_encoding_of(coding) +
+                           " stream ends early (" + std::to_string(cut) + " bytes received)\n");
+      EXPECT_EQ(page(), "an older page");
+      EXPECT_EQ(list_dir(drive / "OUT"), Strings{"PAGE.HTM"});
+    }
+  }
+  std::string damaged = httpget_testing::encode("gzip", text);
+  damaged[damaged.size() - 6] = static_cast<char>(damaged[damaged.size() - 6] ^ 1);  // the CRC
+  write_file(root / "damaged", damaged);
+  write_order("GET", server.url("/coded/damaged?coding=gzip"));
+  RunResult r = run();
+  EXPECT_EQ(r.status, 11);
+  expect_one_line(r, "httpget.exe: compressed body damaged: gzip data damaged: incorrect data check");
+  write_order("GET", server.url("/coded/damaged?coding=compress"));
+  r = run();
+  EXPECT_EQ(r.status, 11);
+  EXPECT_EQ(r.err, "httpget.exe: unknown content coding \"compress\"\n");
+  EXPECT_EQ(page(), "an older page");
+}
+
+TEST_F(HttpgetExchange, RetriesWhileTheServerSaysTryAgain) {
+  LoopbackServer server({"--log", drive / "requests.log"});
+  struct Case {
+    std::string path;
+    std::map<std::string, std::string> settings;
+    int status;
+    std::string err, page;
+    int requests;
+  } cases[] = {
+      {"/try-again/a?status=503&times=2", {}, 0, "", "<html>served at try 3</html>\n", 3},
+      {"/try-again/b?status=503&times=5", {}, 10,
+       "httpget.exe: the server asks to try again: HTTP/1.1 503 Service Unavailable (3 tries)\n", "", 3},
+      {"/try-again/c?status=429&times=5", {{"HTTPGET_RETRIES", "0"}}, 10,
+       "httpget.exe: the server asks to try again: HTTP/1.1 429 Too Many Requests\n", "", 1},
+      {"/try-again/d?status=502&times=5&after=100", {}, 10,
+       "httpget.exe: the server asks to try again: HTTP/1.1 502 Bad Gateway (it asks to wait 100 s, more than "
+       "HTTPGET_RETRY_AFTER_MAX)\n", "", 1},
+      {"/try-again/e?status=500&times=1", {{"HTTPGET_RETRIES", "1"}}, 0, "", "<html>served at try 2</html>\n", 2},
+  };
+  int requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    write_file(drive / "OUT/PAGE.HTM", "an older page");
+    write_order("GET", server.url(c.path));
+    RunResult r = run(c.settings);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(page(), c.status == 0 ? c.page : "an older page");
+    EXPECT_EQ(list_dir(drive / "OUT"), Strings{"PAGE.HTM"});
+    requests += c.requests;
+    std::string log = read_file(drive / "requests.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), requests);
+  }
+  // A Retry-After within the cap is waited for; a failing network is retried too.
+  write_order("GET", server.url("/try-again/f?status=503&times=1&after=1"));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run().status, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  write_order("GET", "http://127.0.0.1:" + std::to_string(testing_support::closed_port()) + "/x");
+  RunResult r = run({{"HTTPGET_RETRY_WAIT", "0.2"}});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_TRUE(contains(r.err, "(3 tries)\n")) << r.err;
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1600));  // 0.2 s, then 0.4 s
+}
+
+// Endless bodies, compression bombs, oversized pages and dripping servers
+// end within their bounds, with their own codes and nothing left.
+TEST_F(HttpgetExchange, BoundsSizeAndSilence) {
+  ScratchDir root;
+  write_file(root / "bomb", httpget_testing::encode("gzip", std::string(16 << 20, '\0')));
+  write_file(root / "large", std::string(300000, 'x'));
+  LoopbackServer server({"--root", root.path()});
+  const std::map<std::string, std::string> small = {{"HTTPGET_MAX_SIZE", "200000"}};
+  struct Case {
+    std::string path;
+    std::map<std::string, std::string> settings;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"/endless", small, 12, "httpget.exe: page larger than 200000 bytes (HTTPGET_MAX_SIZE)\n"},
+      {"/coded/bomb?coding=gzip", small, 12, "httpget.exe: page larger than 200000 bytes (HTTPGET_MAX_SIZE)\n"},
+      {"/coded/large", small, 12, "httpget.exe: page larger than 200000 bytes (HTTPGET_MAX_SIZE)\n"},
+      {"/coded/large?framing=chunked", small, 12, "httpget.exe: page larger than 200000 bytes (HTTPGET_MAX_SIZE)\n"},
+      {"/drip", {{"HTTPGET_STALL_TIME", "1.5"}, {"HTTPGET_STALL_SPEED", "10"}}, 13,
+       "httpget.exe: transfer stalled: fewer than 15 bytes in 1.500 s\n"},
+      {"/stall", {{"HTTPGET_STALL_TIME", "1"}}, 13, "httpget.exe: transfer stalled: fewer than 256 bytes in 1 s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    write_file(drive / "OUT/PAGE.HTM", "an older page");
+    write_order("GET", server.url(c.path));
+    auto started = std::chrono::steady_clock::now();
+    RunResult r = run(c.settings);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(page(), "an older page");
+    EXPECT_EQ(list_dir(drive / "OUT"), Strings{"PAGE.HTM"});
+  }
+  write_order("GET", server.url("/coded/bomb?coding=gzip"));
+  RunResult r = run();  // within the default limit
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(page(), std::string(16 << 20, '\0'));
+}
+
+TEST_F(HttpgetExchange, KeepsCookiesAcrossRedirectsAndSendsTheUserAgentSet) {
+  LoopbackServer server;
+  write_order("GET", server.url("/cookie/set"));
+  RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(page(), "Cookie: visit=57\n");
+  write_order("GET", server.url("/echo"));
+  r = run({{"HTTPGET_USER_AGENT", "Board reader/2"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(page(), "\nUser-Agent: Board reader/2\n")) << page();
+}
+
+// HTTPS with the certificate authorities named by HTTPGET_CA_BUNDLE, and a
+// refusal of a certificate no authority vouches for.
+TEST_F(HttpgetExchange, SpeaksHttpsWithTheCaBundleSet) {
+  ScratchDir keys;
+  const std::string make_certificate =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
+      " -keyout " + keys / "key.pem" + " -out " + keys / "cert.pem" + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(make_certificate.c_str()), 0);
+  LoopbackServer server({"--tls", keys / "cert.pem", keys / "key.pem"});
+  const std::string uri = "https://127.0.0.1:" + std::to_string(server.port()) + "/status/200";
+  write_order("GET", uri);
+  RunResult r = run({{"HTTPGET_CA_BUNDLE", keys / "cert.pem"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(page(), "<html>status 200</html>\n");
+  r = run();
+  EXPECT_EQ(r.status, 9);
+  expect_one_line(r, "httpget.exe: exchange failed: SSL certificate problem: self-signed certificate");
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ class PatrolOnLoopback : public ::testing::Test {
   void SetUp() override {
     for (const char* d : {"user", "temp", "bin", "board"}) mkdir((home / d).c_str(), 0700);
     ASSERT_EQ(symlink(HTTPGET_EXE, (home / "bin/httpget.exe").c_str()), 0);
+    // httpget.exe retries at once, so that the failing cases stay quick.
     env = {{"LC_ALL", "C"}, {"HOME", home.path()}, {"TEMP", home / "temp"},
-           {"PATH", home / "bin" + ":/usr/bin:/bin"}};
+           {"PATH", home / "bin" + ":/usr/bin:/bin"}, {"HTTPGET_RETRY_WAIT", "0.01"}};
   }
 
   void make_board(int count) {
@@ -100,15 +101,27 @@ class PatrolOnLoopback : public ::testing::Test {
   // does not come within seconds.
   int helper_storing(const ChildProcess& webpatrol, int n) {
     for (int i = 0; i < 1000; ++i) {
-      bool started = false;
-      for (const std::string& name : list_dir(home / "user/LOG")) started |= name.rfind(page_name(n) + ".~", 0) == 0;
-      if (started) {
+      // The pages before n are stored, and the helper writes into the
+      // unnamed file that becomes page n when it is whole.
+      if (n == 1 || file_exists(home / ("user/LOG/" + page_name(n - 1)))) {
         std::vector<int> helpers = testing_support::children_named(webpatrol.pid(), "httpget.exe");
-        if (helpers.size() == 1) return helpers[0];
+        if (helpers.size() == 1 && writes_unnamed_page(helpers[0])) return helpers[0];
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
+  }
+
+  // Whether the process has a file open in LOG that has no name yet.
+  bool writes_unnamed_page(int pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : list_dir(fds)) {
+      char target[4096];
+      ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+      std::string name(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (contains(name, "/user/LOG/#") && contains(name, "(deleted)")) return true;
+    }
+    return false;
   }
 
   // `webpatrol 1` in the user's directory, its standard error going to the
@@ -196,7 +209,8 @@ TEST_F(PatrolOnLoopback, AServerGoingAwayMidPageStopsTheFetchAtTheLastWholePage)
   write_settings(server, "0");
   RunResult r = patrol();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(contains(r.err, "httpget.exe: transfer cut short: ")) << r.err;
+  // httpget.exe tries again, and finds the server gone.
+  EXPECT_TRUE(contains(r.err, "httpget.exe: connection refused: ")) << r.err;
   EXPECT_TRUE(contains(r.err, sjis("HTTPGET.EXE の実行に失敗しました"))) << r.err;
   EXPECT_TRUE(server.wait_for_end(5000));
   EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2, 3}));  // nothing of page 4
@@ -224,11 +238,23 @@ TEST_F(PatrolOnLoopback, AKilledHttpgetLeavesNoPartialPageAndLastnoAtTheLastWhol
   kill(helper, SIGKILL);
   EXPECT_EQ(webpatrol.wait(10000), 0);
 
-  Strings left = list_dir(home / "user/LOG");
-  ASSERT_EQ(left.size(), 3u);
-  EXPECT_EQ(Strings(left.begin(), left.begin() + 2), pages({1, 2}));
-  EXPECT_EQ(left[2].rfind(page_name(3) + ".~", 0), 0u) << left[2];  // the killed run's temporary file
+  EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2}));  // nothing of page 3, not even a temporary file
   EXPECT_EQ(lastno_line(), "LASTNO = 2(5)\r\n");
+}
+
+// A message whose gzip stream is cut, inside a Content-Length that fits,
+// stops the fetch before it; a message the server is too busy for at first
+// is fetched when it answers again.
+TEST_F(PatrolOnLoopback, NeverMovesLastnoPastAPageNotStoredWhole) {
+  make_board(5);
+  LoopbackServer server({"--root", board.path(), "--busy-at", "2:2", "--cut-gzip-at", "4"});
+  write_settings(server, "0");
+  RunResult r = patrol();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "httpget.exe: compressed body incomplete: gzip stream ends early")) << r.err;
+  EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2, 3}));
+  for (int n : {1, 2, 3}) EXPECT_EQ(stored(n), served(n)) << n;
+  EXPECT_EQ(lastno_line(), "LASTNO = 3(5)\r\n");
 }
 
 }  // namespace

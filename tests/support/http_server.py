@@ -19,11 +19,29 @@ Routes:
   /stall                          reads the request and never answers
   /short                          promises 1000 bytes, sends half and closes
   /slow                           promises 200000 bytes, sends half, stalls
+  /coded/<name>?coding=C&cut=N&framing=F
+                                  ROOT/<name> (already coded by the test) as
+                                  Content-Encoding C, only its first N bytes
+                                  when cut is given, framed by F: length (a
+                                  Content-Length of what is sent), chunked, or
+                                  close (the connection's end)
+  /try-again/<key>?status=S&times=N&after=A
+                                  status S (with Retry-After: A when given) to
+                                  the first N requests for the key, then a page
+  /drip                           promises 100 bytes and sends one a second
+  /endless                        a chunked body that never ends
+  /cookie/set                     sets a cookie and redirects to /cookie/check
+  /cookie/check                   the request's Cookie header as the body
 
 Board options: --missing N answers 404 for message N; --die-at N sends half
 of message N and then the server ends, as a server that goes away; --stall-at
-N sends half of message N and stalls. --log FILE appends one line per
-request: method, path, Content-Type (- when none) and body.
+N sends half of message N and stalls; --cut-gzip-at N sends message N
+gzip-coded, its stream cut in half, under a Content-Length that fits what
+is sent; --busy-at N:K answers 503 to the first K requests for message N.
+--log FILE appends one line per request: method, path, Content-Type (- when
+none) and body. --tls CERT KEY serves HTTPS with that certificate.
+
+Loops that write (drip, endless) end when the client goes or after 60 s.
 """
 
 import argparse
@@ -46,8 +64,13 @@ def main():
     parser.add_argument("--missing", type=int, action="append", default=[])
     parser.add_argument("--die-at", type=int)
     parser.add_argument("--stall-at", type=int)
+    parser.add_argument("--cut-gzip-at", type=int)
+    parser.add_argument("--busy-at")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     options = parser.parse_args()
     log_lock = threading.Lock()
+    asked = {}  # requests so far per try-again key
+    busy_number, busy_times = (int(x) for x in options.busy_at.split(":")) if options.busy_at else (None, 0)
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -106,6 +129,35 @@ def main():
             elif path == "/slow":
                 self.send_partial(b"y" * 200000)
                 self.stall()
+            elif path.startswith("/coded/"):
+                self.coded(path[len("/coded/"):], query)
+            elif path.startswith("/try-again/"):
+                key = path[len("/try-again/"):]
+                with log_lock:
+                    asked[key] = asked.get(key, 0) + 1
+                    count = asked[key]
+                if count <= int(query.get("times", ["1"])[0]):
+                    status = int(query.get("status", ["503"])[0])
+                    extra = [("Retry-After", query["after"][0])] if "after" in query else []
+                    self.send(status, b"<html>try later</html>\n", extra=extra)
+                else:
+                    self.send(200, b"<html>served at try %d</html>\n" % count)
+            elif path == "/drip":
+                self.send_response(200)
+                self.send_header("Content-Length", "100")
+                self.end_headers()
+                self.write_for_a_minute(lambda: b"d", 1.0)
+            elif path == "/endless":
+                self.send_response(200)
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                piece = b"e" * 65536
+                self.write_for_a_minute(lambda: b"%x\r\n%s\r\n" % (len(piece), piece), 0)
+            elif path == "/cookie/set":
+                self.send(302, b"moved\n", "text/plain",
+                          [("Location", "/cookie/check"), ("Set-Cookie", "visit=57; Path=/")])
+            elif path == "/cookie/check":
+                self.send(200, ("Cookie: %s\n" % self.headers.get("Cookie", "-")).encode("latin-1"), "text/plain")
             elif path.startswith("/board/"):
                 self.board(path[len("/board/"):], query, body)
             else:
@@ -132,8 +184,55 @@ def main():
             elif int(number) == options.stall_at:
                 self.send_partial(self.page_bytes(number + ".html"))
                 self.stall()
+            elif int(number) == options.cut_gzip_at:
+                coded = gzip.compress(self.page_bytes(number + ".html"))
+                self.send(200, coded[:len(coded) // 2], extra=[("Content-Encoding", "gzip")])
+            elif int(number) == busy_number and self.count_busy(number) <= busy_times:
+                self.send(503, b"<html>busy</html>\n")
             else:
                 self.send_file(number + ".html")
+
+        def count_busy(self, number):
+            with log_lock:
+                asked["busy " + number] = asked.get("busy " + number, 0) + 1
+                return asked["busy " + number]
+
+        def coded(self, name, query):
+            data = self.page_bytes(name)
+            if "cut" in query:
+                data = data[:int(query["cut"][0])]
+            framing = query.get("framing", ["length"])[0]
+            extra = [("Content-Encoding", query["coding"][0])] if "coding" in query else []
+            if framing == "length":
+                self.send(200, data, "text/html", extra)
+                return
+            self.send_response(200)
+            for header, value in extra:
+                self.send_header(header, value)
+            if framing == "chunked":
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                for start in range(0, len(data), 1000):
+                    piece = data[start:start + 1000]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.write(b"0\r\n\r\n")
+            else:
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(data)
+                self.close_connection = True
+
+        def write_for_a_minute(self, piece, pause):
+            """Writes pieces until the client goes away, for 60 s at most."""
+            end = time.monotonic() + 60
+            try:
+                while time.monotonic() < end:
+                    self.wfile.write(piece())
+                    self.wfile.flush()
+                    time.sleep(pause)
+            except OSError:
+                pass
+            self.close_connection = True
 
         def page_bytes(self, name):
             with open(os.path.join(options.root, name), "rb") as page:
@@ -171,6 +270,11 @@ def main():
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if options.tls:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*options.tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.buffer.read()  # returns when the test closes the pipe or ends

@@ -1,0 +1,308 @@
+#include "httpget/content_decoder.h"
+
+#include <brotli/decode.h>
+#include <zlib.h>
+
+#include <functional>
+#ifdef HTTPGET_ZSTD
+#include <zstd.h>
+#endif
+
+namespace httpget {
+
+namespace {
+
+using Emit = std::function<bool(const char*, std::size_t)>;
+
+constexpr std::size_t output_chunk = 16384;
+constexpr std::size_t max_codings = 5;
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+// One coding's stream.
+class ContentDecoder::Stage {
+ public:
+  virtual ~Stage() = default;
+  // Decodes the next bytes, handing the output to `emit`. False when the
+  // data is damaged (the reason in `error`) or `emit` refused.
+  virtual bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) = 0;
+  // True when the stream reached its end, or never began.
+  virtual bool complete() const = 0;
+  virtual const char* name() const = 0;
+};
+
+namespace {
+
+// gzip, and deflate with or without its zlib wrapper (servers send both).
+class ZlibStage : public ContentDecoder::Stage {
+ public:
+  explicit ZlibStage(bool gzip) : gzip_(gzip) {}
+  ~ZlibStage() override {
+    if (initialised_) inflateEnd(&z_);
+  }
+
+  bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) override {
+    if (!initialised_) {
+      if (gzip_) return start(16 + MAX_WBITS, error) && inflate_all(data, n, emit, error);
+      // The first two bytes tell a zlib header from raw deflate data.
+      while (head_length_ < 2 && n > 0) {
+        head_[head_length_++] = *data++;
+        --n;
+      }
+      if (head_length_ < 2) return true;
+      const bool wrapped = (head_[0] & 0x0F) == Z_DEFLATED && (head_[0] >> 4) <= 7 &&
+                           ((head_[0] << 8) | head_[1]) % 31 == 0;
+      if (!start(wrapped ? MAX_WBITS : -MAX_WBITS, error) || !inflate_all(head_, 2, emit, error)) return false;
+    }
+    return inflate_all(data, n, emit, error);
+  }
+
+  bool complete() const override { return !began() || ended_; }
+  const char* name() const override { return gzip_ ? "gzip" : "deflate"; }
+
+ private:
+  bool began() const { return initialised_ || head_length_ > 0; }
+
+  bool start(int window_bits, std::string& error) {
+    if (inflateInit2(&z_, window_bits) != Z_OK) {
+      error = std::string(name()) + " decoder cannot start";
+      return false;
+    }
+    initialised_ = true;
+    return true;
+  }
+
+  bool inflate_all(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) {
+    while (n > 0) {
+      if (ended_) {
+        if (passing_over_ || !gzip_ || data[0] != 0x1F) {
+          passing_over_ = true;
+          return true;
+        }
+        inflateReset(&z_);  // another gzip member follows
+        ended_ = false;
+      }
+      const uInt take = n > 0x40000000 ? 0x40000000u : static_cast<uInt>(n);
+      z_.next_in = const_cast<unsigned char*>(data);
+      z_.avail_in = take;
+      for (;;) {
+        unsigned char out[output_chunk];
+        z_.next_out = out;
+        z_.avail_out = sizeof out;
+        const int result = inflate(&z_, Z_NO_FLUSH);
+        const std::size_t produced = sizeof out - z_.avail_out;
+        if (produced > 0 && !emit(reinterpret_cast<const char*>(out), produced)) return false;
+        if (result == Z_STREAM_END) {
+          ended_ = true;
+          break;
+        }
+        if (result == Z_BUF_ERROR) break;  // all input taken, nothing more to give
+        if (result != Z_OK) {
+          error = std::string(name()) + " data damaged: " + (z_.msg != nullptr ? z_.msg : "bad stream");
+          return false;
+        }
+        if (z_.avail_in == 0 && z_.avail_out != 0) break;
+      }
+      const std::size_t used = take - z_.avail_in;
+      if (used == 0 && !ended_) {
+        error = std::string(name()) + " data damaged: no progress";
+        return false;
+      }
+      data += used;
+      n -= used;
+    }
+    return true;
+  }
+
+  const bool gzip_;
+  z_stream z_{};
+  bool initialised_ = false, ended_ = false, passing_over_ = false;
+  unsigned char head_[2] = {0, 0};
+  std::size_t head_length_ = 0;
+};
+
+class BrotliStage : public ContentDecoder::Stage {
+ public:
+  BrotliStage() : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {}
+  ~BrotliStage() override { BrotliDecoderDestroyInstance(state_); }
+
+  bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) override {
+    if (state_ == nullptr) {
+      error = "br decoder cannot start";
+      return false;
+    }
+    if (ended_) return true;
+    began_ = true;
+    std::size_t available = n;
+    const std::uint8_t* next = data;
+    for (;;) {
+      std::uint8_t out[output_chunk];
+      std::size_t room = sizeof out;
+      std::uint8_t* next_out = out;
+      const BrotliDecoderResult result =
+          BrotliDecoderDecompressStream(state_, &available, &next, &room, &next_out, nullptr);
+      const std::size_t produced = sizeof out - room;
+      if (produced > 0 && !emit(reinterpret_cast<const char*>(out), produced)) return false;
+      switch (result) {
+        case BROTLI_DECODER_RESULT_SUCCESS:
+          ended_ = true;
+          return true;
+        case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+          return true;
+        case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+          break;
+        default:
+          error = std::string("br data damaged: ") + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state_));
+          return false;
+      }
+    }
+  }
+
+  bool complete() const override { return !began_ || ended_; }
+  const char* name() const override { return "br"; }
+
+ private:
+  BrotliDecoderState* state_;
+  bool began_ = false, ended_ = false;
+};
+
+#ifdef HTTPGET_ZSTD
+class ZstdStage : public ContentDecoder::Stage {
+ public:
+  ZstdStage() : stream_(ZSTD_createDStream()) {
+    // An 8 MiB window at most, as HTTP's zstd coding asks: a server cannot
+    // make the program hold more.
+    if (stream_ != nullptr) ZSTD_DCtx_setParameter(stream_, ZSTD_d_windowLogMax, 23);
+  }
+  ~ZstdStage() override { ZSTD_freeDStream(stream_); }
+
+  bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) override {
+    if (stream_ == nullptr) {
+      error = "zstd decoder cannot start";
+      return false;
+    }
+    ZSTD_inBuffer in = {data, n, 0};
+    while (in.pos < in.size) {
+      if (frame_ended_) {
+        // Another frame (its magic number starts with 0x28), or bytes to pass over.
+        if (passing_over_ || data[in.pos] != 0x28) {
+          passing_over_ = true;
+          return true;
+        }
+      }
+      began_ = true;
+      for (;;) {
+        unsigned char out[output_chunk];
+        ZSTD_outBuffer output = {out, sizeof out, 0};
+        const std::size_t result = ZSTD_decompressStream(stream_, &output, &in);
+        if (ZSTD_isError(result)) {
+          error = std::string("zstd data damaged: ") + ZSTD_getErrorName(result);
+          return false;
+        }
+        if (output.pos > 0 && !emit(reinterpret_cast<const char*>(out), output.pos)) return false;
+        frame_ended_ = result == 0;
+        if (frame_ended_ || (in.pos == in.size && output.pos < output.size)) break;
+      }
+    }
+    return true;
+  }
+
+  bool complete() const override { return !began_ || frame_ended_; }
+  const char* name() const override { return "zstd"; }
+
+ private:
+  ZSTD_DStream* stream_;
+  bool began_ = false, frame_ended_ = false, passing_over_ = false;
+};
+#endif
+
+std::unique_ptr<ContentDecoder::Stage> stage_for(std::string_view coding) {
+  if (same_ignoring_case(coding, "gzip") || same_ignoring_case(coding, "x-gzip"))
+    return std::make_unique<ZlibStage>(true);
+  if (same_ignoring_case(coding, "deflate")) return std::make_unique<ZlibStage>(false);
+  if (same_ignoring_case(coding, "br")) return std::make_unique<BrotliStage>();
+#ifdef HTTPGET_ZSTD
+  if (same_ignoring_case(coding, "zstd")) return std::make_unique<ZstdStage>();
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
+const char* accepted_codings() {
+#ifdef HTTPGET_ZSTD
+  return "gzip, deflate, br, zstd";
+#else
+  return "gzip, deflate, br";
+#endif
+}
+
+ContentDecoder::ContentDecoder() = default;
+ContentDecoder::~ContentDecoder() = default;
+
+bool ContentDecoder::set_codings(std::string_view content_encoding, std::string& error) {
+  stages_.clear();
+  while (!content_encoding.empty()) {
+    const std::size_t comma = content_encoding.find(',');
+    const std::string_view coding = trimmed(content_encoding.substr(0, comma));
+    content_encoding = comma == std::string_view::npos ? std::string_view() : content_encoding.substr(comma + 1);
+    if (coding.empty() || same_ignoring_case(coding, "identity")) continue;
+    if (stages_.size() == max_codings) {
+      error = "more than " + std::to_string(max_codings) + " content codings";
+      return false;
+    }
+    std::unique_ptr<Stage> stage = stage_for(coding);
+    if (stage == nullptr) {
+      error = "unknown content coding \"" + std::string(coding.substr(0, 40)) + "\"";
+      return false;
+    }
+    stages_.insert(stages_.begin(), std::move(stage));
+  }
+  return true;
+}
+
+ContentDecoder::Result ContentDecoder::decode(const char* data, std::size_t n, DecodedSink& sink,
+                                              std::string& error) {
+  return feed(0, data, n, sink, error);
+}
+
+ContentDecoder::Result ContentDecoder::feed(std::size_t stage, const char* data, std::size_t n, DecodedSink& sink,
+                                            std::string& error) {
+  if (n == 0) return Result::ok;
+  if (stage == stages_.size()) return sink.take(data, n) ? Result::ok : Result::refused_by_sink;
+  Result downstream = Result::ok;
+  const Emit emit = [&](const char* out, std::size_t m) {
+    downstream = feed(stage + 1, out, m, sink, error);
+    return downstream == Result::ok;
+  };
+  const bool decoded = stages_[stage]->decode(reinterpret_cast<const unsigned char*>(data), n, emit, error);
+  if (downstream != Result::ok) return downstream;
+  return decoded ? Result::ok : Result::bad_coding;
+}
+
+bool ContentDecoder::finish(std::string& error) {
+  for (const std::unique_ptr<Stage>& stage : stages_)
+    if (!stage->complete()) {
+      error = std::string(stage->name()) + " stream ends early";
+      return false;
+    }
+  return true;
+}
+
+}  // namespace httpget

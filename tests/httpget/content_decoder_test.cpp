@@ -1,0 +1,127 @@
+// The content decoders on their own: whole streams in any split, streams
+// cut short or damaged, stacked codings, and the bytes after a stream.
+#include "httpget/content_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/httpget/codings.h"
+
+namespace {
+
+using httpget::ContentDecoder;
+using httpget_testing::coding_names;
+using httpget_testing::content_encoding_of;
+using httpget_testing::encode;
+
+struct Collect : httpget::DecodedSink {
+  bool take(const char* data, std::size_t n) override {
+    text.append(data, n);
+    return text.size() <= limit;
+  }
+  std::string text;
+  std::size_t limit = std::string::npos;
+};
+
+std::string known_text() {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + " of a known text\n";
+  return text;
+}
+
+// Decodes `body` fed in pieces of `piece` bytes: "whole", "cut: why" or
+// "damaged: why", and the text in `out`.
+std::string decode(const std::string& encoding, const std::string& body, std::size_t piece, std::string& out) {
+  ContentDecoder decoder;
+  std::string error;
+  if (!decoder.set_codings(encoding, error)) return "refused: " + error;
+  Collect sink;
+  for (std::size_t at = 0; at < body.size(); at += piece)
+    if (decoder.decode(body.data() + at, std::min(piece, body.size() - at), sink, error) !=
+        ContentDecoder::Result::ok)
+      return "damaged: " + error;
+  out = sink.text;
+  return decoder.finish(error) ? "whole" : "cut: " + error;
+}
+
+TEST(ContentDecoder, DecodesWholeStreamsInAnySplitAndRefusesCutOnes) {
+  const std::string text = known_text();
+  for (const std::string& coding : coding_names()) {
+    SCOPED_TRACE(coding);
+    const std::string body = encode(coding, text);
+    const std::string name = content_encoding_of(coding);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, body.size()}) {
+      std::string out;
+      EXPECT_EQ(decode(name, body, piece, out), "whole") << piece;
+      EXPECT_EQ(out, text) << piece;
+    }
+    // Cut anywhere, even one byte short of the end: never whole.
+    for (std::size_t keep : {std::size_t{1}, std::size_t{2}, body.size() / 2, body.size() - 1}) {
+      std::string out;
+      EXPECT_EQ(decode(name, body.substr(0, keep), 3, out), "cut: " + name + " stream ends early") << keep;
+    }
+  }
+}
+
+// gzip and zlib carry a checksum; raw deflate, br and zstd (as servers
+// send it) do not, so a changed byte there need not show.
+TEST(ContentDecoder, RefusesDamagedStreamsThatCarryAChecksum) {
+  const std::string text = known_text();
+  for (const std::string coding : {"gzip", "deflate"}) {
+    SCOPED_TRACE(coding);
+    std::string body = encode(coding, text);
+    body[body.size() - 2] = static_cast<char>(body[body.size() - 2] ^ 0x55);  // in the checksum or last block
+    std::string out;
+    std::string result = decode(content_encoding_of(coding), body, 100, out);
+    EXPECT_EQ(result.substr(0, 8), "damaged:") << result;
+  }
+}
+
+TEST(ContentDecoder, UndoesStackedCodingsInReverseOrder) {
+  const std::string text = known_text();
+  std::string out;
+  EXPECT_EQ(decode("deflate, br", encode("br", encode("deflate", text)), 500, out), "whole");
+  EXPECT_EQ(out, text);
+  EXPECT_EQ(decode("identity,  GZIP ,", encode("gzip", text), 500, out), "whole");
+  EXPECT_EQ(out, text);
+  // The inner stream cut inside a whole outer one.
+  std::string inner = encode("gzip", text);
+  EXPECT_EQ(decode("gzip, br", encode("br", inner.substr(0, inner.size() - 9)), 500, out),
+            "cut: gzip stream ends early");
+}
+
+TEST(ContentDecoder, ReadsFurtherGzipMembersAndPassesOverTrailingBytes) {
+  std::string out;
+  EXPECT_EQ(decode("gzip", encode("gzip", "first\n") + encode("gzip", "second\n"), 5, out), "whole");
+  EXPECT_EQ(out, "first\nsecond\n");
+  std::string second = encode("gzip", "second\n");
+  EXPECT_EQ(decode("gzip", encode("gzip", "first\n") + second.substr(0, 12), 5, out),
+            "cut: gzip stream ends early");
+  for (const std::string& coding : coding_names()) {
+    EXPECT_EQ(decode(content_encoding_of(coding), encode(coding, "page\n") + "\r\n\r\n", 3, out), "whole") << coding;
+    EXPECT_EQ(out, "page\n") << coding;
+  }
+}
+
+TEST(ContentDecoder, TakesAnEmptyBodyAndRefusesUnknownOrTooManyCodings) {
+  std::string out;
+  EXPECT_EQ(decode("gzip", "", 1, out), "whole");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(decode("compress", "x", 1, out), "refused: unknown content coding \"compress\"");
+  EXPECT_EQ(decode("gzip,gzip,gzip,gzip,gzip,gzip", "x", 1, out), "refused: more than 5 content codings");
+}
+
+TEST(ContentDecoder, StopsWhenTheSinkRefuses) {
+  // A bomb: 64 MiB of zeros in some 64 KiB of gzip.
+  const std::string bomb = encode("gzip", std::string(64 << 20, '\0'));
+  ContentDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.set_codings("gzip", error));
+  Collect sink;
+  sink.limit = 1 << 20;
+  EXPECT_EQ(decoder.decode(bomb.data(), bomb.size(), sink, error), ContentDecoder::Result::refused_by_sink);
+  EXPECT_LE(sink.text.size(), (1u << 20) + 16384);
+}
+
+}  // namespace
