@@ -8,6 +8,7 @@
 
 #include "patrol/text_utils.h"
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/process.h"
 
 namespace {
@@ -52,6 +53,11 @@ int environment_size() {
 int last_launch_error() { return launch_error; }
 
 int exec_program(const char* path, const char* environment_block, const char* command_tail) {
+  // A name that is not there is told so without starting a process for it:
+  // the same answer, for a fraction of the cost.
+  if (platform::Result<unsigned> found = platform::get_attributes(path);
+      !found && (found.reason() == ENOENT || found.reason() == ENOTDIR))
+    return -2;
   platform::Result<int> run = platform::load_and_execute(path, environment_block, command_tail);
   if (run) return run.value();  // its exit code, or -1 after a signal
   const int dos_error = platform::dos_error_of(run.status());
