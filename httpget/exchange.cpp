@@ -131,7 +131,10 @@ class Attempt : public DecodedSink {
  private:
   static std::string seconds_text(long ms) {
     std::string text = std::to_string(ms / 1000);
-    if (ms % 1000 != 0) text += "." + std::to_string(1000 + ms % 1000).substr(1);
+    if (ms % 1000 != 0) {
+      text += '.';
+      text += std::to_string(1000 + ms % 1000).substr(1);
+    }
     return text;
   }
 
