@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Patrol a board of 1,000 unread messages on a loopback HTTP server with
-# webpatrol and the real httpget.exe, next to a shell loop that runs curl once
-# per message page against the same server and pages. Prints one table row:
-# the median wall time of each over several runs (seconds) and their ratio.
+# webpatrol with the real httpget.exe against a loopback HTTP server, next to
+# what a user would run instead, on the same server and pages, in one run,
+# A B A B. Prints one table row per workload: the median wall time of each
+# side and the median of the pairs' ratios.
+#   patrol  a board of 1,000 unread messages; peer: a shell loop running
+#           curl -s -o FILE URL once per message page
+#   survey  the highest number on an index page of 10,000 lines, nothing
+#           unread; peer: curl -s URL | grep -o | sort -n | tail -n 1
 #   bench/patrol/run.sh <release-build-dir>    (BENCH_QUICK=1: a short check)
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh <release-build-dir>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-count=1000
-runs=5
-if [ -n "${BENCH_QUICK:-}" ]; then count=20; runs=1; fi
+count=1000 index_lines=10000 patrol_pairs=5 survey_pairs=31
+if [ -n "${BENCH_QUICK:-}" ]; then count=20 index_lines=200 patrol_pairs=1 survey_pairs=3; fi
+# Both sides see the same plain environment: no proxy, no httpget.exe settings.
+unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
+for v in $(compgen -e HTTPGET_ || true); do unset "$v"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-patrol.XXXXXX")
 server=
@@ -21,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 "$here/make_board.py" "$work/board" "$count"
+python3 "$here/make_board.py" "$work/board" "$count" "$index_lines"
 mkfifo "$work/server.in"
 python3 -u "$top/tests/support/http_server.py" --root "$work/board" < "$work/server.in" > "$work/server.out" &
 server=$!
@@ -38,18 +44,24 @@ base="http://127.0.0.1:$port/board"
 mkdir -p "$work/bin" "$work/temp" "$work/user"
 ln -s "$build/bin/httpget.exe" "$work/bin/httpget.exe"
 key=$(printf '記事番号' | iconv -f UTF-8 -t CP932)  # the index lines read 記事番号 N
-printf '%s\r\n' "@1 bench" "URL = $base/index.html" "MAXNO_KEY = $key" \
-  "REQUEST_URL = $base/msg.cgi?no=%%%" "OUTDIR = LOG" "LASTNO = 0" "READMAX = $count" > "$work/webpatrol.INI"
+board_ini() {  # LASTNO READMAX
+  printf '%s\r\n' "@1 bench" "URL = $base/index.html" "MAXNO_KEY = $key" \
+    "REQUEST_URL = $base/msg.cgi?no=%%%" "OUTDIR = LOG" "LASTNO = $1" "READMAX = $2"
+}
+board_ini 0 "$count" > "$work/patrol.INI"
+board_ini "$index_lines" 0 > "$work/survey.INI"
 
 now() { date +%s%N; }
+webpatrol() {
+  (cd "$work/user" && LC_ALL=C HOME="$work" TEMP="$work/temp" PATH="$work/bin:/usr/bin:/bin" "$build/bin/webpatrol" 1)
+}
 
 patrol_once() {
   rm -rf "$work/user/LOG"
-  cp "$work/webpatrol.INI" "$work/user/webpatrol.INI"
+  cp "$work/patrol.INI" "$work/user/webpatrol.INI"
   local start end
   start=$(now)
-  (cd "$work/user" && env -i LC_ALL=C HOME="$work" TEMP="$work/temp" PATH="$work/bin:/usr/bin:/bin" \
-    "$build/bin/webpatrol" 1 > /dev/null 2>&1)
+  webpatrol > /dev/null 2>&1
   end=$(now)
   local stored
   stored=$(ls "$work/user/LOG" | wc -l)
@@ -57,7 +69,7 @@ patrol_once() {
   echo $((end - start))
 }
 
-curl_once() {
+curl_loop_once() {
   rm -rf "$work/curl"
   mkdir "$work/curl"
   local start end n name
@@ -70,20 +82,58 @@ curl_once() {
   echo $((end - start))
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+survey_once() {
+  cp "$work/survey.INI" "$work/user/webpatrol.INI"
+  local start end
+  start=$(now)
+  webpatrol 2> "$work/survey.err" > /dev/null
+  end=$(now)
+  echo $((end - start))
+}
 
-patrol_times=()
-curl_times=()
-for ((i = 0; i < runs; i++)); do
-  patrol_times+=("$(patrol_once)")
-  curl_times+=("$(curl_once)")
-done
+pipeline_once() {
+  local start end
+  start=$(now)
+  LC_ALL=C curl -s "$base/index.html" | LC_ALL=C grep -o "$key [0-9]*" | LC_ALL=C sort -k 2 -n | tail -n 1 \
+    > "$work/pipeline.out"
+  end=$(now)
+  echo $((end - start))
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# pairs N A B: N runs of A and of B, A B A B; sets ours, peer (median
+# nanoseconds) and ratio (median of the pairs' ratios).
+pairs() {
+  local a=() b=() r=() i x y
+  for ((i = 0; i < $1; i++)); do
+    x=$($2)
+    y=$($3)
+    a+=("$x") b+=("$y") r+=("$(awk -v x="$x" -v y="$y" 'BEGIN { printf "%.4f", x / y }')")
+  done
+  ours=$(printf '%s\n' "${a[@]}" | median)
+  peer=$(printf '%s\n' "${b[@]}" | median)
+  ratio=$(printf '%s\n' "${r[@]}" | median)
+}
+
+pairs "$patrol_pairs" patrol_once curl_loop_once
 cmp -s "$work/user/LOG/$(printf '%08d' "$count").htm" "$work/board/$count.html" \
   || { echo "bench/patrol: a stored page differs from the served one" >&2; exit 1; }
+cmp -s "$work/curl/$(printf '%08d' "$count").htm" "$work/board/$count.html" \
+  || { echo "bench/patrol: curl's page differs from the served one" >&2; exit 1; }
+awk -v ours="$ours" -v peer="$peer" -v ratio="$ratio" -v count="$count" -v n="$patrol_pairs" 'BEGIN {
+  printf "| patrol a board of %d unread messages on loopback (median of %d pairs, seconds) | webpatrol + httpget.exe: %.2f s | shell loop, curl once per page: %.2f s | %.2f |\n",
+    count, n, ours / 1e9, peer / 1e9, ratio
+}'
 
-ours=$(printf '%s\n' "${patrol_times[@]}" | median)
-peer=$(printf '%s\n' "${curl_times[@]}" | median)
-awk -v ours="$ours" -v peer="$peer" -v count="$count" -v runs="$runs" 'BEGIN {
-  printf "| patrol a board of %d unread messages on loopback (median of %d, seconds) | webpatrol + httpget.exe: %.2f s | shell loop, curl once per page: %.2f s | %.2f |\n",
-    count, runs, ours / 1e9, peer / 1e9, ours / peer
+pairs "$survey_pairs" survey_once pipeline_once
+# Both found the highest number: the pipeline printed it, webpatrol found
+# nothing unread above it (and says so).
+[ "$(cat "$work/pipeline.out")" = "$key $index_lines" ] \
+  || { echo "bench/patrol: the pipeline found $(cat "$work/pipeline.out")" >&2; exit 1; }
+LC_ALL=C grep -qF "$(printf '未読メッセージはありませんでした' | iconv -f UTF-8 -t CP932)" "$work/survey.err" \
+  || { echo "bench/patrol: webpatrol's survey failed" >&2; cat "$work/survey.err" >&2; exit 1; }
+awk -v ours="$ours" -v peer="$peer" -v ratio="$ratio" -v lines="$index_lines" -v n="$survey_pairs" 'BEGIN {
+  printf "| survey an index page of %d lines on loopback, nothing unread (median of %d pairs, ms) | webpatrol + httpget.exe: %.1f ms | curl, grep, sort, tail: %.1f ms | %.2f |\n",
+    lines, n, ours / 1e6, peer / 1e6, ratio
 }'

@@ -1,6 +1,12 @@
 // Any bytes as an order file of httpget.exe: the reader never crashes, an
 // accepted order is complete and clean, and reading the bytes from a file
 // (DOS text: CR dropped, Ctrl-Z ends) agrees with parsing that text.
+//
+// Inputs that start with the byte 01 are response bodies for the content
+// decoders instead (the next byte picks the codings): they never crash,
+// never give more than the sink takes, and give the same verdict (and, for
+// a whole body, the same bytes) whether the body arrives at once or in
+// pieces.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "httpget/content_decoder.h"
 #include "httpget/order_file.h"
 
 namespace {
@@ -31,10 +38,58 @@ const std::string& order_path() {
   return path;
 }
 
+struct Sink : httpget::DecodedSink {
+  bool take(const char* data, std::size_t n) override {
+    if (text.size() + n > limit) return false;
+    text.append(data, n);
+    return true;
+  }
+  std::string text;
+  static constexpr std::size_t limit = 1 << 20;
+};
+
+// "whole", "cut", "damaged", "refused" or "full", and what came out.
+std::string decode(const char* codings, const std::string& body, std::size_t piece, std::string& out) {
+  httpget::ContentDecoder decoder;
+  std::string error;
+  if (!decoder.set_codings(codings, error)) return "refused";
+  Sink sink;
+  std::string verdict;
+  for (std::size_t at = 0; at < body.size() && verdict.empty(); at += piece) {
+    switch (decoder.decode(body.data() + at, std::min(piece, body.size() - at), sink, error)) {
+      case httpget::ContentDecoder::Result::ok: break;
+      case httpget::ContentDecoder::Result::refused_by_sink: verdict = "full"; break;
+      case httpget::ContentDecoder::Result::bad_coding: verdict = "damaged"; break;
+    }
+  }
+  out = sink.text;
+  if (out.size() > Sink::limit) std::abort();
+  if (!verdict.empty()) return verdict;
+  return decoder.finish(error) ? "whole" : "cut";
+}
+
+void fuzz_decoder(const std::uint8_t* data, std::size_t size) {
+  static const char* const codings[] = {"gzip", "deflate", "br", "zstd", "gzip, br", "deflate, gzip", "x-gzip"};
+  if (size < 2) return;
+  const char* chosen = codings[data[1] % (sizeof codings / sizeof codings[0])];
+  const std::string body(reinterpret_cast<const char*>(data) + 2, size - 2);
+  std::string whole_out, piece_out;
+  const std::string at_once = decode(chosen, body, body.size() + 1, whole_out);
+  const std::string in_pieces = decode(chosen, body, 1 + data[1] / 8, piece_out);
+  // A sink that fills up may stop either at a different point; a decoder
+  // may hold back output it had not handed on when a stream breaks.
+  if (at_once == "full" || in_pieces == "full") return;
+  if (at_once != in_pieces || (at_once == "whole" && whole_out != piece_out)) std::abort();
+}
+
 }  // namespace
 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 0 && data[0] == 0x01) {
+    fuzz_decoder(data, size);
+    return 0;
+  }
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string text;
   for (char c : bytes) {
