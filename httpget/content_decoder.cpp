@@ -197,28 +197,37 @@ class ZstdStage : public ContentDecoder::Stage {
       error = "zstd decoder cannot start";
       return false;
     }
-    ZSTD_inBuffer in = {data, n, 0};
-    while (in.pos < in.size) {
-      if (frame_ended_) {
+    while (n > 0) {
+      if (frame_ended_ && magic_length_ == 0) {
         // Another frame (its magic number starts with 0x28), or bytes to pass over.
-        if (passing_over_ || data[in.pos] != 0x28) {
+        if (passing_over_ || data[0] != 0x28) {
           passing_over_ = true;
           return true;
         }
+        frame_ended_ = false;
       }
       began_ = true;
-      for (;;) {
-        unsigned char out[output_chunk];
-        ZSTD_outBuffer output = {out, sizeof out, 0};
-        const std::size_t result = ZSTD_decompressStream(stream_, &output, &in);
-        if (ZSTD_isError(result)) {
-          error = std::string("zstd data damaged: ") + ZSTD_getErrorName(result);
+      if (magic_length_ < 4) {
+        // The frame's magic number first: the library would also take the
+        // frames of its early versions, which no HTTP coding is, and tell
+        // them apart from ours differently as the bytes come in pieces.
+        while (magic_length_ < 4 && n > 0) {
+          magic_[magic_length_++] = *data++;
+          --n;
+        }
+        if (magic_length_ < 4) return true;
+        const bool frame = magic_[0] == 0x28 && magic_[1] == 0xB5 && magic_[2] == 0x2F && magic_[3] == 0xFD;
+        const bool skippable = (magic_[0] & 0xF0) == 0x50 && magic_[1] == 0x2A && magic_[2] == 0x4D && magic_[3] == 0x18;
+        if (!frame && !skippable) {
+          error = "zstd data damaged: not a zstd frame";
           return false;
         }
-        if (output.pos > 0 && !emit(reinterpret_cast<const char*>(out), output.pos)) return false;
-        frame_ended_ = result == 0;
-        if (frame_ended_ || (in.pos == in.size && output.pos < output.size)) break;
+        if (!decompress(magic_, 4, emit, error)) return false;
       }
+      const std::size_t used = n;
+      if (!decompress(data, n, emit, error)) return false;
+      data += used - left_;
+      n = left_;
     }
     return true;
   }
@@ -227,8 +236,34 @@ class ZstdStage : public ContentDecoder::Stage {
   const char* name() const override { return "zstd"; }
 
  private:
+  // Decodes up to the end of the input or of the frame; left_ is what is
+  // left of the input after a frame's end.
+  bool decompress(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) {
+    ZSTD_inBuffer in = {data, n, 0};
+    for (;;) {
+      unsigned char out[output_chunk];
+      ZSTD_outBuffer output = {out, sizeof out, 0};
+      const std::size_t result = ZSTD_decompressStream(stream_, &output, &in);
+      if (ZSTD_isError(result)) {
+        error = std::string("zstd data damaged: ") + ZSTD_getErrorName(result);
+        return false;
+      }
+      if (output.pos > 0 && !emit(reinterpret_cast<const char*>(out), output.pos)) return false;
+      if (result == 0) {
+        frame_ended_ = true;
+        magic_length_ = 0;
+        break;
+      }
+      if (in.pos == in.size && output.pos < output.size) break;
+    }
+    left_ = in.size - in.pos;
+    return true;
+  }
+
   ZSTD_DStream* stream_;
   bool began_ = false, frame_ended_ = false, passing_over_ = false;
+  unsigned char magic_[4] = {0, 0, 0, 0};
+  std::size_t magic_length_ = 0, left_ = 0;
 };
 #endif
 

@@ -38,7 +38,7 @@ bool ends_ignoring_case(std::string_view text, std::string_view suffix) {
 // One try of the exchange: the latest response's header lines, its body on
 // the way through the content decoder into the page file, and the watch
 // over its size and speed.
-class Attempt : public DecodedSink {
+class Attempt final : public DecodedSink {
  public:
   Attempt(CURL* curl, const Settings& settings) : curl_(curl), settings_(settings) {}
 

@@ -15,7 +15,7 @@ using httpget_testing::coding_names;
 using httpget_testing::content_encoding_of;
 using httpget_testing::encode;
 
-struct Collect : httpget::DecodedSink {
+struct Collect final : httpget::DecodedSink {
   bool take(const char* data, std::size_t n) override {
     text.append(data, n);
     return text.size() <= limit;

@@ -38,7 +38,7 @@ const std::string& order_path() {
   return path;
 }
 
-struct Sink : httpget::DecodedSink {
+struct Sink final : httpget::DecodedSink {
   bool take(const char* data, std::size_t n) override {
     if (text.size() + n > limit) return false;
     text.append(data, n);
