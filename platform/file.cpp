@@ -337,6 +337,30 @@ Status File::close() {
   return result;
 }
 
+// Whole-file reads.
+
+Result<std::size_t> File::size() {
+  if (fd_ < 0) return Status::failure(EBADF);
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return system_failure();
+  return static_cast<std::size_t>(st.st_size);
+}
+
+Result<std::size_t> File::read_all(void* buffer, std::size_t n) {
+  if (fd_ < 0) return Status::failure(EBADF);
+  if (read_pos_ != read_end_) return Status::failure(EINVAL);  // bytes are waiting in the buffer
+  unsigned char* dst = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::read(fd_, dst + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return system_failure();
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 bool path_exists(const char* dos_path) {
   HostPath path;
   struct stat st;

@@ -87,6 +87,14 @@ class File {
   // The first write failure since the file was opened; success when none.
   Status write_status() const { return write_failure_; }
 
+  // Whole-file reads, for a program that keeps a file in memory at once.
+  // The file's size in bytes.
+  Result<std::size_t> size();
+  // Reads n bytes, or up to the end of the file when it ends sooner,
+  // straight into `buffer` (nothing passes through the read buffer, which
+  // must be empty): the count read.
+  Result<std::size_t> read_all(void* buffer, std::size_t n);
+
  private:
   Status flush_buffer();
   Status fail_writes(int reason);

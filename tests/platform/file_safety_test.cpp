@@ -205,6 +205,35 @@ TEST(FileLinks, SecondNameCopyAndFollowedLinks) {
   EXPECT_EQ(platform::follow_links((dir / "loop").c_str(), target, sizeof target).reason(), ELOOP);
 }
 
+TEST(WholeFileRead, GivesTheWholeFileInOneBuffer) {
+  ScratchDir dir;
+  std::string bytes(100000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  write_file(dir / "m.obj", bytes);
+  File f;
+  ASSERT_TRUE(f.open((dir / "m.obj").c_str(), File::Access::read));
+  platform::Result<std::size_t> size = f.size();
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size.value(), bytes.size());
+  // Room for more than the file holds: the read stops at its end.
+  std::string into(bytes.size() + 10, 'x');
+  platform::Result<std::size_t> got = f.read_all(into.data(), into.size());
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value(), bytes.size());
+  EXPECT_EQ(into.substr(0, bytes.size()), bytes);
+  EXPECT_EQ(f.read_all(into.data(), 1).value(), 0u);
+  EXPECT_TRUE(f.at_end());
+
+  // After a buffered read it refuses rather than pass over the bytes that
+  // wait in the read buffer.
+  File g;
+  ASSERT_TRUE(g.open((dir / "m.obj").c_str(), File::Access::read));
+  char first;
+  ASSERT_EQ(g.read(&first, 1).value(), 1u);
+  EXPECT_EQ(g.read_all(into.data(), into.size()).reason(), EINVAL);
+  EXPECT_EQ(File().size().reason(), EBADF);
+}
+
 }  // namespace
 
 // --- Files named only when they are whole ---
