@@ -34,6 +34,49 @@ const char defaultPattern[] = ".+";
 
 bool isFormat(const char* argument) { return argument[0] == '='; }
 
+// Why the module could not be loaded; the text of "Cannot open file"
+// comes from the caller.
+void reportLoadFault(const Object::LoadResult& loaded, const char* objectPath) {
+  using Outcome = Object::LoadResult::Outcome;
+  switch (loaded.outcome) {
+    case Outcome::loaded:
+    case Outcome::cannotOpen:
+      break;
+    case Outcome::cannotRead:
+      console_printf(Stream::out, "Cannot read file '%s'\n", objectPath);
+      break;
+    case Outcome::truncated:
+      console_printf(Stream::out, "Record cut short at offset %lu of file '%s'\n", loaded.offset, objectPath);
+      break;
+    case Outcome::zeroLength:
+      console_printf(Stream::out, "Record of length 0 at offset %lu of file '%s'\n", loaded.offset,
+                     objectPath);
+      break;
+    case Outcome::brokenSymbols:
+      console_printf(Stream::out, "Broken symbol record at offset %lu of file '%s'\n", loaded.offset,
+                     objectPath);
+      break;
+  }
+}
+
+// Why a pass stopped.
+void reportPassFault(const ObjectFile::PassResult& pass) {
+  using Outcome = ObjectFile::PassResult::Outcome;
+  switch (pass.outcome) {
+    case Outcome::done:
+      break;
+    case Outcome::undecided:
+      console_printf(Stream::out, "Pattern too complex to test on name '%s'\n", pass.name);
+      break;
+    case Outcome::nameTooLong:
+      console_printf(Stream::out, "New name for '%s' is over 255 bytes\n", pass.name);
+      break;
+    case Outcome::recordTooLong:
+      console_printf(Stream::out, "Renaming '%s' makes its record over 65535 bytes\n", pass.name);
+      break;
+  }
+}
+
 // The renaming passes, one per format argument, each with the pattern
 // argument last met: the total renamed, or -1 (message out).
 long renamePasses(ObjectFile& module, int argc, char** argv) {
@@ -44,12 +87,16 @@ long renamePasses(ObjectFile& module, int argc, char** argv) {
       pattern = argv[i];
       continue;
     }
-    long count = module.renameSymbols(pattern != nullptr ? pattern : defaultPattern, argv[i] + 1);
-    if (count < 0) return -1;
-    console_printf(Stream::out, "Renamed %ld external symbols", count);
+    const char* selecting = pattern != nullptr ? pattern : defaultPattern;
+    ObjectFile::PassResult pass = module.renameSymbols(selecting, argv[i] + 1);
+    if (!pass.ok()) {
+      reportPassFault(pass);
+      return -1;
+    }
+    console_printf(Stream::out, "Renamed %ld external symbols", pass.count);
     if (pattern != nullptr) console_printf(Stream::out, " /%s/\n", pattern);
     else console_puts(Stream::out, "\n");
-    total += count;
+    total += pass.count;
   }
   return total;
 }
@@ -61,12 +108,16 @@ bool listings(ObjectFile& module, int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (listed) console_puts(Stream::out, "\n");
     console_printf(Stream::out, "Listing of external symbols /%s/\n\n", argv[i]);
-    if (module.listSymbols(argv[i]) < 0) return false;
+    ObjectFile::PassResult pass = module.listSymbols(argv[i]);
+    if (!pass.ok()) {
+      reportPassFault(pass);
+      return false;
+    }
     listed = true;
   }
   if (!listed) {
     console_puts(Stream::out, "Listing of external symbols\n\n");
-    module.listSymbols("");
+    (void)module.listSymbols("");  // the empty pattern is decided for every name
   }
   return true;
 }
@@ -103,13 +154,18 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  // A renaming run holds the module's lock from here to its end, so that
+  // runs on one module take turns.
   ObjectFile module(objectPath);
-  long loaded = module.load();
-  if (loaded == Object::cannotOpen) {
+  Object::LoadResult loaded = module.load(renaming ? Object::Use::editing : Object::Use::reading);
+  if (loaded.outcome == Object::LoadResult::Outcome::cannotOpen) {
     console_printf(Stream::out, "Cannot open file '%s'\n", objectPath);
     return 1;
   }
-  if (loaded < 0) return 1;
+  if (!loaded.ok()) {
+    reportLoadFault(loaded, objectPath);
+    return 1;
+  }
   if (!renaming) return listings(module, argc, argv) ? 0 : 1;
   long total = renamePasses(module, argc, argv);
   if (total < 0) return 1;

@@ -1,42 +1,68 @@
 #include "objedit/module_write.h"
 
-#include <cstring>
-
 #include "objedit/module_paths.h"
 #include "platform/file.h"
+#include "platform/signals.h"
+
+using platform::File;
+using platform::Status;
 
 namespace {
 
-// A free name for the new module in the object file's directory, or false.
-bool workName(const char* objectPath, char* name) {
-  const std::size_t dir = module_paths::fileNameStart(objectPath);
-  std::memcpy(name, objectPath, dir);
-  for (char digit = '0'; digit <= '9'; ++digit) {
-    std::memcpy(name + dir, "EXTMEND0.$$$", 13);
-    name[dir + 7] = digit;
-    if (!platform::path_exists(name)) return true;
+// Room for a path and the ".~" and eight letters of a work file's name.
+constexpr std::size_t workPathCapacity = module_paths::capacity + 10;
+
+// Writes what `fill` puts into a new file beside `target`, with the
+// permissions of `like`, and puts it on the disk; its name goes to
+// `workPath`. The file is removed again when this fails or a signal ends
+// the program meanwhile (until keep_on_termination).
+template <class Fill>
+Status writeBeside(const char* target, const char* like, char* workPath, Fill fill) {
+  File file;
+  if (Status s = file.create_temporary_beside(target, platform::Permissions::user_only, workPath,
+                                              workPathCapacity);
+      !s)
+    return s;
+  (void)platform::remove_on_termination(workPath);
+  Status result = fill(file);
+  if (result) result = file.take_permissions_of(like);
+  if (result) result = file.flush_to_disk();
+  if (Status closed = file.close(); result) result = closed;
+  if (!result) {
+    (void)platform::delete_file(workPath);
+    platform::keep_on_termination();
   }
-  return false;
+  return result;
+}
+
+// The backup: a second name for the object file, else a copy of it. Its
+// failures are not the write's.
+void keepBackup(const char* objectPath, const char* backupPath) {
+  // Removing a planted link, or anything else under the name, follows it
+  // nowhere; neither does making the link.
+  (void)platform::delete_file(backupPath);
+  if (platform::link_file(objectPath, backupPath)) return;
+  // No hard links here (or the name was taken again): a copy, moved in over
+  // whatever holds the name.
+  char copyPath[workPathCapacity];
+  File from;
+  if (!from.open(objectPath, File::Access::read)) return;
+  Status copied = writeBeside(backupPath, objectPath, copyPath,
+                              [&](File& to) { return platform::copy_contents(from, to); });
+  if (copied && !platform::replace_file(copyPath, backupPath)) (void)platform::delete_file(copyPath);
 }
 
 }  // namespace
 
 int replaceModule(const Object& module, const char* objectPath, const char* backupPath) {
-  // The directory part of the object path and a 12-character name.
-  char workPath[module_paths::capacity + 12];
-  if (!workName(objectPath, workPath)) return -1;
-  if (module.save(workPath) != 0) {
-    (void)platform::delete_file(workPath);
+  char workPath[workPathCapacity];
+  if (!writeBeside(objectPath, objectPath, workPath, [&](File& file) { return module.save(file); }))
     return -1;
-  }
-  // A failure of either step is no reason to stop: the new module still
-  // takes the object file's place, only without a fresh backup.
-  (void)platform::delete_file(backupPath);
-  const bool moved = platform::rename_file(objectPath, backupPath).ok();
-  if (!platform::replace_file(workPath, objectPath)) {
-    if (moved) (void)platform::rename_file(backupPath, objectPath);
-    (void)platform::delete_file(workPath);
-    return -1;
-  }
-  return 0;
+  keepBackup(objectPath, backupPath);
+  // The backup copy, if one was made, has taken the signals' removal.
+  (void)platform::remove_on_termination(workPath);
+  const bool placed = platform::replace_file(workPath, objectPath).ok();
+  if (!placed) (void)platform::delete_file(workPath);
+  platform::keep_on_termination();
+  return placed ? 0 : -1;
 }

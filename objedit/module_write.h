@@ -1,13 +1,18 @@
 // Putting an edited module in the object file's place, keeping the file as
-// it was under the backup name.
+// it was loaded under the backup name.
 #pragma once
 
 #include "objedit/object.h"
 
-// Saves the module under a new name beside the object file and puts it on
-// the disk; only then deletes the old backup, moves the object file to the
-// backup name and moves the new module in. At no moment is the object file
-// half-written, and at no moment are the object file and its backup both
-// missing. 0 when the module is in place; -1 when it could not be written,
-// with the unedited file back under objectPath.
+// Writes the module to a new file beside the object file (created
+// exclusively under a name no one can foresee, never through a link), with
+// the object file's permissions, owner and group, and puts it on the disk.
+// Then makes the backup without moving the object file away: a second name
+// for it, or where the file system has none a copy put on the disk and
+// moved in. Last the new module takes the object file's name in one step.
+// So at every moment the object file is under its name, old or new, and
+// once it is new the backup holds the old one. A backup that cannot be made
+// does not stop the write (the earlier backup, if any, stays). 0 when the
+// module is in place; -1 when it could not be written, with the object file
+// as it was and no work file left.
 int replaceModule(const Object& module, const char* objectPath, const char* backupPath);

@@ -1,13 +1,13 @@
-// Loading a module file into a chain of records and saving it back.
-#include <memory>
-
+// Loading a module file into one block and a chain of records, and saving
+// the chain.
 #include "objedit/object.h"
-#include "objedit/symbol_entries.h"
-#include "platform/console.h"
-#include "platform/file.h"
 
-using platform::console_printf;
-using platform::Stream;
+#include <new>
+
+#include "objedit/symbol_names.h"
+
+using platform::File;
+using platform::Status;
 
 Object::Object(const char* name) : fileName(name) {}
 
@@ -21,59 +21,72 @@ Object::~Object() {
   }
 }
 
-namespace {
-
-void reportBadRecord(int result, unsigned long offset, const char* fileName) {
-  switch (result) {
-    case Object::Record::truncated:
-      console_printf(Stream::out, "Record cut short at offset %lu of file '%s'\n", offset, fileName);
-      break;
-    case Object::Record::zeroLength:
-      console_printf(Stream::out, "Record of length 0 at offset %lu of file '%s'\n", offset, fileName);
-      break;
-    case Object::Record::readError:
-      console_printf(Stream::out, "Cannot read file '%s'\n", fileName);
-      break;
-    default:
-      console_printf(Stream::out, "Broken symbol record at offset %lu of file '%s'\n", offset,
-                     fileName);
-      break;
+Status Object::openFile(Use use) {
+  for (;;) {
+    if (Status s = file_.open(fileName.c_str(), File::Access::read_write); !s) return s;
+    if (use == Use::reading) return Status();
+    if (Status s = file_.lock(File::Wait::yes); !s) return s;
+    // The run we waited for may have put a new module under the name: then
+    // that one is the module to edit.
+    platform::Result<bool> named = file_.is_named(fileName.c_str());
+    if (!named) return named.status();
+    if (named.value()) return Status();
+    (void)file_.close();
   }
 }
 
-}  // namespace
+Object::LoadResult Object::load(Use use) {
+  using Outcome = LoadResult::Outcome;
+  LoadResult result;
+  if (!openFile(use)) {
+    (void)file_.close();
+    result.outcome = Outcome::cannotOpen;
+    return result;
+  }
+  platform::Result<std::size_t> size = file_.size();
+  std::size_t got = 0;
+  if (size) {
+    // Not value-initialised: every byte is read over at once.
+    bytes_.reset(new std::uint8_t[size.value()]);
+    platform::Result<std::size_t> read = file_.read_all(bytes_.get(), size.value());
+    got = read.value();
+    if (!read) size = read.status();
+  }
+  if (use == Use::reading) (void)file_.close();
+  if (!size) {
+    result.outcome = Outcome::cannotRead;
+    return result;
+  }
+  // A file that shrank while it was read holds what was read.
+  const std::span<const std::uint8_t> file(bytes_.get(), got);
 
-long Object::load() {
-  platform::File file;
-  if (!file.open(fileName.c_str(), platform::File::Access::read_write)) return cannotOpen;
-  Record* last = first;
-  while (last != nullptr && last->next != nullptr) last = last->next;
-  long count = 0;
-  unsigned long offset = 0;
-  for (;;) {
+  Record* last = nullptr;
+  for (std::size_t at = 0;;) {
+    result.offset = at;
     auto record = std::make_unique<Record>();
-    int result = record->read(file);
-    if (result == Record::endOfFile) break;
-    if (result < 0 || !symbol_entries::entriesFit(*record)) {
-      reportBadRecord(result, offset, fileName.c_str());
-      return badModule;
+    Record::ReadResult read = record->read(file, at);
+    if (read == Record::ReadResult::endOfFile) break;
+    if (read != Record::ReadResult::record) {
+      result.outcome = read == Record::ReadResult::truncated ? Outcome::truncated : Outcome::zeroLength;
+      return result;
     }
-    offset += 3ul + record->length;
+    if (!symbol_names::namesFit(*record)) {
+      result.outcome = Outcome::brokenSymbols;
+      return result;
+    }
     Record* added = record.release();
     if (last == nullptr) first = added;
-    else last->append(added);
+    else last->next = added;
     last = added;
-    ++count;
+    ++result.records;
   }
-  return count;
+  result.offset = 0;
+  return result;
 }
 
-int Object::save(const char* path) const {
-  platform::File file;
-  if (!file.create(path)) return -1;
-  bool ok = true;
-  for (const Record* record = first; record != nullptr && ok; record = record->next)
-    ok = record->write(file) == 0;
-  ok = ok && file.flush_to_disk();
-  return file.close() && ok ? 0 : -1;
+Status Object::save(File& file) const {
+  for (const Record* record = first; record != nullptr; record = record->next) {
+    if (Status s = record->write(file); !s) return s;
+  }
+  return file.write_status();
 }

@@ -1,85 +1,131 @@
-// An OMF object module in memory: the whole file as a chain of records in
-// file order. Only EXTDEF and PUBDEF bodies are looked into; every other
-// record is kept as it was read and written back unchanged.
+// An OMF object module in memory: the whole file read into one block, and
+// a chain of records in file order whose bodies are views into that block
+// until they are edited. Only EXTDEF and PUBDEF bodies are looked into;
+// every other record is kept as it was read and written back unchanged.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-namespace platform {
-class File;
-}
+#include "platform/file.h"
 
 class Object {
  public:
   class Record {
    public:
-    // What read() gives besides a record type (0 to 255).
-    static constexpr int endOfFile = -1;   // the file ended where a record would start
-    static constexpr int truncated = -2;   // the file ended inside the record
-    static constexpr int zeroLength = -3;  // a length field of 0: no room for the checksum
-    static constexpr int readError = -4;   // the system could not read the file
+    // What read() found where a record should start.
+    enum class ReadResult {
+      record,      // a whole record, read
+      endOfFile,   // the file ended where a record would start
+      truncated,   // the file ended inside the record
+      zeroLength,  // a length field of 0: no room for the checksum
+    };
 
     Record() = default;
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
 
-    // Reads one record: its type, or one of the results above.
-    int read(platform::File& file);
-    // Queues the record for writing: 0, or -1 once a write has failed.
-    int write(platform::File& file) const;
+    // Reads the record that starts at `at` of a module file's bytes, which
+    // must outlive the record: its body is a view into them. On a record
+    // `at` moves past it; otherwise nothing changes.
+    ReadResult read(std::span<const std::uint8_t> file, std::size_t& at);
+    // Queues the record for writing to the open file.
+    platform::Status write(platform::File& file) const;
     // The checksum of the record as it now stands: the byte that makes all
     // bytes of the record add up to 0 modulo 256.
     std::uint8_t computeChecksum() const;
-    // Replaces the name whose length byte is at `offset` of the body by
-    // `name` (0 to 255 bytes, zero-terminated), moving the rest of the body
-    // and updating length and checksum. -1, with nothing changed, when the
-    // name is too long, the old name does not lie inside the body, or the
-    // record would grow past 65,535.
+    // Replaces the name whose length byte is at `offset` of a symbol
+    // record's body by `name` (0 to 255 bytes, zero-terminated), moving the
+    // rest of the body and updating length and checksum. -1, with nothing
+    // changed, when the name is too long, the old name does not lie inside
+    // the body, or the record would grow past 65,535.
     int replaceName(std::uint16_t offset, const char* name);
     // Links `record` after the last record of the chain that starts here.
     void append(Record* record);
+    // Gives the record a body of its own, a copy of `bytes` (which must not
+    // be its present body), with the length and checksum to match.
+    void setBody(std::span<const std::uint8_t> bytes);
 
     Record* next = nullptr;
     std::uint8_t type = 0;
     std::uint16_t length = 0;  // body size + 1, as in the file
-    std::vector<std::uint8_t> body;
+    std::span<const std::uint8_t> body;
     std::uint8_t checksum = 0;
+
+   private:
+    std::vector<std::uint8_t> ownBody_;  // the body once edited
   };
+
+  // What load() found, and where.
+  struct LoadResult {
+    enum class Outcome {
+      loaded,
+      cannotOpen,     // missing, read-only, not a file, or its lock not had
+      cannotRead,     // the system could not read it
+      truncated,      // the file ends inside the record at `offset`
+      zeroLength,     // the record at `offset` has a length field of 0
+      brokenSymbols,  // the symbol record at `offset` overruns its body
+    };
+    Outcome outcome = Outcome::loaded;
+    long records = 0;           // records loaded
+    unsigned long offset = 0;   // of the faulty record in the file
+    bool ok() const { return outcome == Outcome::loaded; }
+  };
+
+  // How load() holds the file: only while it reads it, or from the load to
+  // the end of the module's life, with the file's lock taken, so that runs
+  // that edit one module take turns.
+  enum class Use { reading, editing };
 
   explicit Object(const char* fileName);
   ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  // What load() gives besides a record count.
-  static constexpr long cannotOpen = -1;
-  static constexpr long badModule = -2;  // its message is already out
-
-  // Reads the whole file: the number of records (0 for an empty file),
-  // cannotOpen, or badModule (a record cut short, a length of 0, a symbol
-  // record whose entries overrun its body, a read error).
-  long load();
-  // Writes every record to a new file at `path` and puts it on the disk:
-  // 0, or -1 when the file could not be created or written.
-  int save(const char* path) const;
+  // Reads the whole file into the module. For editing it first waits for
+  // the lock of the file, and when the name has meanwhile been given to
+  // another file (the module another run wrote) it opens and locks that one.
+  LoadResult load(Use use = Use::reading);
+  // Queues every record, in chain order, for writing to the open file.
+  platform::Status save(platform::File& file) const;
 
   std::string fileName;
   Record* first = nullptr;
+
+ private:
+  platform::Status openFile(Use use);
+
+  platform::File file_;  // open, and locked, while the module is edited
+  std::unique_ptr<std::uint8_t[]> bytes_;  // the file as loaded
 };
 
 class ObjectFile : public Object {
  public:
   explicit ObjectFile(const char* path) : Object(path) {}
 
+  // What a pass did: the names it listed or renamed, or why it stopped.
+  struct PassResult {
+    enum class Outcome {
+      done,
+      undecided,     // the matcher could not decide on `name`
+      nameTooLong,   // the new name for `name` would be over 255 bytes
+      recordTooLong  // renaming `name` would make its record over 65,535
+    };
+    Outcome outcome = Outcome::done;
+    long count = 0;
+    char name[256] = {};  // the name text the pass stopped at
+    bool ok() const { return outcome == Outcome::done; }
+  };
+
   // Prints every EXTDEF and PUBDEF name that the pattern argument selects
-  // (a leading "!" inverts it); gives the number printed, or -1 (message
-  // out) when the matcher could not decide on a name.
-  long listSymbols(const char* pattern);
-  // Renames every selected name by the format; gives the number renamed,
-  // or -1 (message out, the module partly edited) when a new name would be
-  // over 255 bytes, a record over 65,535, or the matcher could not decide.
-  long renameSymbols(const char* pattern, const char* format);
+  // (a leading "!" inverts it), in file order.
+  PassResult listSymbols(const char* pattern);
+  // Renames every selected name by the format. A pass that stops leaves
+  // the module partly edited.
+  PassResult renameSymbols(const char* pattern, const char* format);
   // Builds a new name into newName (256 bytes): the format's text before
   // its first "*", the old name, the text after it; without a "*" the
   // format itself. Gives its length, or -1 when it would be over 255 bytes.

@@ -2,9 +2,14 @@
 // EXTDEF and PUBDEF bodies, and replacing single names.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "match/pattern_match.h"
 #include "objedit/object.h"
-#include "objedit/symbol_entries.h"
+#include "objedit/symbol_names.h"
 #include "tests/objedit/omf_bytes.h"
 #include "tests/support/files.h"
 
@@ -21,14 +26,18 @@ namespace {
 
 class ObjectModelTest : public testing::Test {
  protected:
-  // Loads the bytes as a module file; gives load()'s result.
+  // Loads the bytes as a module file: the records loaded, or -1.
   long load(ObjectFile& module, const std::string& bytes) {
     write_file(module.fileName, bytes);
-    return module.load();
+    Object::LoadResult loaded = module.load();
+    return loaded.ok() ? loaded.records : -1;
   }
   std::string saved(const ObjectFile& module) {
     std::string out = dir_ / "saved.obj";
-    EXPECT_EQ(module.save(out.c_str()), 0);
+    platform::File file;
+    EXPECT_TRUE(file.create(out.c_str()));
+    EXPECT_TRUE(module.save(file));
+    EXPECT_TRUE(file.close());
     return read_file(out);
   }
   ScratchDir dir_;
@@ -54,7 +63,7 @@ TEST_F(ObjectModelTest, EmptyAndMissingFiles) {
   EXPECT_EQ(saved(empty), "");
 
   ObjectFile missing((dir_ / "none.obj").c_str());
-  EXPECT_EQ(missing.load(), Object::cannotOpen);
+  EXPECT_EQ(missing.load().outcome, Object::LoadResult::Outcome::cannotOpen);
   EXPECT_EQ(missing.first, nullptr);
 }
 
@@ -71,6 +80,7 @@ TEST_F(ObjectModelTest, RecordsKeepTheirBytesRightOrWrong) {
   ASSERT_NE(module.first, nullptr);
   EXPECT_EQ(module.first->length, 1);
   EXPECT_TRUE(module.first->body.empty());
+  EXPECT_EQ(module.first->next->next->next->body.size(), 3u);
   EXPECT_EQ(module.first->next->checksum, 0x73);
   EXPECT_EQ(saved(module), bytes);
 }
@@ -99,8 +109,8 @@ TEST_F(ObjectModelTest, PubdefHeaderForms) {
     std::string entry = name("AB") + raw("\x10\x00\x01");
     ObjectFile module(path_.c_str());
     ASSERT_EQ(load(module, record(pubdef, c.header + entry)), 1) << c.firstName;
-    EXPECT_EQ(symbol_entries::firstNameOffset(*module.first), c.firstName);
-    EXPECT_EQ(module.renameSymbols("", "Q*"), 1);
+    EXPECT_EQ(static_cast<long>(symbol_names::names(*module.first).begin()->offset), c.firstName);
+    EXPECT_EQ(module.renameSymbols("", "Q*").count, 1);
     EXPECT_EQ(saved(module), record(pubdef, c.header + name("QAB") + raw("\x10\x00\x01")))
         << c.firstName;
   }
@@ -113,7 +123,7 @@ TEST_F(ObjectModelTest, TwoByteTypeIndexesAreSteppedOver) {
                     name("E") + raw("\x02\x00\x03");
   ObjectFile module(path_.c_str());
   ASSERT_EQ(load(module, record(extdef, ext) + record(pubdef, pub)), 2);
-  EXPECT_EQ(module.renameSymbols("", "*_"), 5);
+  EXPECT_EQ(module.renameSymbols("", "*_").count, 5);
   EXPECT_EQ(saved(module),
             record(extdef, name("A_") + "\x81\x02" + name("B_") + "\x01" + name("C_") + "\xFF\xFF") +
                 record(pubdef, std::string("\x01\x01", 2) + name("D_") + raw("\x00\x01\x80\x00") +
@@ -167,9 +177,9 @@ TEST_F(ObjectModelTest, LongNamesAreReadSteppedAndReplaced) {
   for (std::size_t n : {128, 200, 254, 255}) body += name(std::string(n, 'N')) + '\x01';
   ObjectFile module(path_.c_str());
   ASSERT_EQ(load(module, record(extdef, body)), 1);
-  EXPECT_EQ(module.renameSymbols("", "*"), 4);
+  EXPECT_EQ(module.renameSymbols("", "*").count, 4);
   EXPECT_EQ(saved(module), record(extdef, body));
-  EXPECT_EQ(module.renameSymbols("", "x"), 4);
+  EXPECT_EQ(module.renameSymbols("", "x").count, 4);
   EXPECT_EQ(saved(module), record(extdef, name("x") + '\x01' + name("x") + '\x01' +
                                               name("x") + '\x01' + name("x") + '\x01'));
 }
@@ -181,40 +191,66 @@ TEST_F(ObjectModelTest, OtherRecordsAreNeverChanged) {
                       record(0x8C, name("_puts") + '\0');
   ObjectFile module(path_.c_str());
   ASSERT_EQ(load(module, bytes), 4);
-  EXPECT_EQ(module.renameSymbols("", "P*"), 1);
+  EXPECT_EQ(module.renameSymbols("", "P*").count, 1);
   std::string expected = bytes.substr(0, bytes.size() - 11) + record(0x8C, name("P_puts") + '\0');
   EXPECT_EQ(saved(module), expected);
 }
 
 TEST_F(ObjectModelTest, BrokenModulesAreRefused) {
+  using Outcome = Object::LoadResult::Outcome;
   std::string good = record(extdef, name("_a") + '\0');
   struct Case {
     const char* what;
     std::string bytes;
-    std::string message;
+    Outcome outcome;
+    unsigned long offset;
   } cases[] = {
-      {"type byte only", good + "\x8C", "Record cut short at offset 8"},
-      {"half a length", good + "\x8C\x05", "Record cut short at offset 8"},
-      {"body cut", good + raw("\x8C\x05\x00\x01\x41"), "Record cut short at offset 8"},
-      {"no checksum", record(0x88, "abc").substr(0, 6), "Record cut short at offset 0"},
-      {"length 0", good + std::string("\x88\x00\x00", 3) + good, "Record of length 0 at offset 8"},
-      {"name past the body", record(extdef, "\x05" "ab"), "Broken symbol record at offset 0"},
-      {"type index missing", record(extdef, name("ab")), "Broken symbol record at offset 0"},
-      {"two-byte index cut", record(extdef, name("ab") + "\x81"), "Broken symbol record"},
-      {"pubdef frame cut", good + record(pubdef, std::string("\0\0\1", 3)), "Broken symbol record at offset 8"},
-      {"pubdef header cut", record(pubdef, std::string("\0", 1)), "Broken symbol record"},
-      {"pubdef segment cut", record(pubdef, "\x01\x81"), "Broken symbol record"},
-      {"pubdef offset cut", record(pubdef, "\x01\x01" + name("ab") + "\x01"), "Broken symbol record"},
+      {"type byte only", good + "\x8C", Outcome::truncated, 8},
+      {"half a length", good + "\x8C\x05", Outcome::truncated, 8},
+      {"body cut", good + raw("\x8C\x05\x00\x01\x41"), Outcome::truncated, 8},
+      {"no checksum", record(0x88, "abc").substr(0, 6), Outcome::truncated, 0},
+      {"length 0", good + std::string("\x88\x00\x00", 3) + good, Outcome::zeroLength, 8},
+      {"name past the body", record(extdef, "\x05" "ab"), Outcome::brokenSymbols, 0},
+      {"type index missing", record(extdef, name("ab")), Outcome::brokenSymbols, 0},
+      {"two-byte index cut", good + record(extdef, name("ab") + "\x81"), Outcome::brokenSymbols, 8},
+      {"pubdef frame cut", good + record(pubdef, std::string("\0\0\1", 3)), Outcome::brokenSymbols, 8},
+      {"pubdef header cut", record(pubdef, std::string("\0", 1)), Outcome::brokenSymbols, 0},
+      {"pubdef segment cut", record(pubdef, "\x01\x81"), Outcome::brokenSymbols, 0},
+      {"pubdef offset cut", record(pubdef, "\x01\x01" + name("ab") + "\x01"), Outcome::brokenSymbols, 0},
   };
   for (const Case& c : cases) {
     ObjectFile module(path_.c_str());
-    testing::internal::CaptureStdout();
-    long result = load(module, c.bytes);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, Object::badModule) << c.what;
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
-    EXPECT_NE(out.find(path_), std::string::npos) << c.what;
+    write_file(path_, c.bytes);
+    Object::LoadResult loaded = module.load();
+    EXPECT_EQ(loaded.outcome, c.outcome) << c.what;
+    EXPECT_EQ(loaded.offset, c.offset) << c.what;
   }
+}
+
+// An editing load waits for the lock of the file; when the holder has
+// meanwhile put another file under the name, that one is loaded.
+TEST_F(ObjectModelTest, EditingLoadWaitsAndLoadsWhatTheHolderLeft) {
+  const std::string old_module = record(extdef, name("_old") + '\0');
+  const std::string new_module = record(extdef, name("_new") + '\0') + record(0x88, "");
+  write_file(path_, old_module);
+  platform::File holder;
+  ASSERT_TRUE(holder.open(path_.c_str(), platform::File::Access::read_write));
+  ASSERT_TRUE(holder.lock(platform::File::Wait::no));
+  ObjectFile module(path_.c_str());
+  Object::LoadResult loaded;
+  std::thread waiting([&] { loaded = module.load(Object::Use::editing); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time to open the old file and wait
+  write_file(dir_ / "next.obj", new_module);
+  ASSERT_EQ(std::rename((dir_ / "next.obj").c_str(), path_.c_str()), 0);
+  EXPECT_TRUE(holder.close());
+  waiting.join();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.records, 2);
+  EXPECT_EQ(saved(module), new_module);
+  // The loaded module keeps its lock while it lives.
+  platform::File other;
+  ASSERT_TRUE(other.open(path_.c_str(), platform::File::Access::read));
+  EXPECT_EQ(other.lock(platform::File::Wait::no).reason(), EWOULDBLOCK);
 }
 
 TEST_F(ObjectModelTest, EmptyAndDefaultPatternsSelectAsTheMatcherDoes) {
@@ -236,14 +272,14 @@ TEST_F(ObjectModelTest, EmptyAndDefaultPatternsSelectAsTheMatcherDoes) {
     ObjectFile module(path_.c_str());
     ASSERT_EQ(load(module, record(extdef, body)), 1);
     testing::internal::CaptureStdout();
-    long listed = module.listSymbols(pattern);
+    long listed = module.listSymbols(pattern).count;
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(module.renameSymbols(pattern, "*"), expected);
+    EXPECT_EQ(module.renameSymbols(pattern, "*").count, expected);
   }
   ObjectFile module(path_.c_str());
   ASSERT_EQ(load(module, record(extdef, body)), 1);
-  EXPECT_EQ(module.renameSymbols(".+", "P*"), 3);  // a, the double-byte character and \xA0
+  EXPECT_EQ(module.renameSymbols(".+", "P*").count, 3);  // a, the double-byte character and \xA0
 }
 
 TEST(MakeName, FormatsOfPrefixStarSuffix) {

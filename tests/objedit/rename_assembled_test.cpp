@@ -44,10 +44,13 @@ TEST(RenameAssembled, OnlySelectedNamesChangeAndEveryRecordChecks) {
     std::string path = dir / "m.obj", out = dir / "out.obj";
     write_file(path, original);
     ObjectFile module(path.c_str());
-    ASSERT_GT(module.load(), 0);
+    ASSERT_GT(module.load().records, 0);
     std::string format = c.prefix + "*";
-    long renamed = module.renameSymbols(c.pattern.c_str(), format.c_str());
-    ASSERT_EQ(module.save(out.c_str()), 0);
+    long renamed = module.renameSymbols(c.pattern.c_str(), format.c_str()).count;
+    platform::File saved;
+    ASSERT_TRUE(saved.create(out.c_str()));
+    ASSERT_TRUE(module.save(saved));
+    ASSERT_TRUE(saved.close());
 
     std::vector<omf_bytes::Record> before = omf_bytes::records(original);
     std::vector<omf_bytes::Record> after = omf_bytes::records(read_file(out));

@@ -1,6 +1,7 @@
 // The write of a renaming run under a failure of each file operation in
-// turn: the object file and its backup are never both missing, and the
-// object file is always either the whole old module or the whole new one.
+// turn: the object file is always under its name, either the whole old
+// module or the whole new one; once it is the new one the backup holds the
+// old one; and no work file is ever left.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -57,28 +58,24 @@ TEST(WriteFaults, EveryFailingOperationLeavesAWholeModule) {
           return runRename(object);
         },
         [&](long, const Outcome& o) {
-          ASSERT_TRUE(file_exists(object) || file_exists(backup));
-          if (file_exists(object)) {
-            std::string now = read_file(object);
-            EXPECT_TRUE(now == old_module || now == new_module);
-            if (o.status != 0) EXPECT_EQ(now, old_module);
-            else EXPECT_EQ(now, new_module);
-          } else {
-            EXPECT_EQ(read_file(backup), old_module);
-          }
+          ASSERT_TRUE(file_exists(object));
+          const std::string now = read_file(object);
           if (o.status == 0) {
+            EXPECT_EQ(now, new_module);
             EXPECT_NE(o.out.find("Update object file '" + object + "'"), std::string::npos);
-            // A failed delete or move of the backup leaves no fresh backup.
-            if (file_exists(backup) && read_file(backup) != old_module) {
-              EXPECT_EQ(read_file(backup), "older backup");
-            }
+            // A failed link is made up for by a copy.
+            EXPECT_EQ(read_file(backup), old_module);
           } else {
             EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(now, old_module);
             EXPECT_TRUE(o.out.find("Cannot create file '" + object + "'") != std::string::npos ||
                         o.out.find("Cannot open file '" + object + "'") != std::string::npos)
                 << o.out;
+            if (file_exists(backup)) {
+              const std::string kept = read_file(backup);
+              EXPECT_TRUE(kept == old_module || kept == "older backup");
+            }
           }
-          // No work file is left behind.
           for (const std::string& name : list_dir(dir->path()))
             EXPECT_TRUE(name == "M.OBJ" || name == "M.ob_") << name;
         });

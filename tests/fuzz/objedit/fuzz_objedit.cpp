@@ -14,7 +14,7 @@
 #include "match/pattern_match.h"
 #include "objedit/module_paths.h"
 #include "objedit/object.h"
-#include "objedit/symbol_entries.h"
+#include "objedit/symbol_names.h"
 
 namespace {
 
@@ -26,6 +26,15 @@ struct Kept {
   std::vector<std::uint8_t> body;
   std::uint8_t checksum;
 };
+
+std::vector<std::uint8_t> bodyOf(const Object::Record& r) { return {r.body.begin(), r.body.end()}; }
+
+bool save(const Object& module, const std::string& path) {
+  platform::File file;
+  if (!file.create(path.c_str())) return false;
+  bool written = module.save(file).ok();
+  return file.close().ok() && written;
+}
 
 void check(bool condition, const char* what) {
   if (!condition) {
@@ -54,29 +63,35 @@ void fuzzPaths(const std::uint8_t* data, std::size_t size) {
 }
 
 // The renaming pass as the format describes it, one replaceName per
-// selected name and every name handed to the matcher: the reference that
+// selected name and every name handed to matchPattern: the reference that
 // renameSymbols (one sweep per record, some patterns decided without the
-// matcher) must agree with. Gives the count, or -1 where a name or record
-// would grow too long.
+// matcher) must agree with. The names are stepped through by hand, as the
+// record layout reads, after each replacement. Gives the count, or -1 where
+// a name or record would grow too long.
 long referenceRename(Object& module, const char* pattern, const char* format) {
   bool inverted = pattern[0] == '!';
   const char* regex = inverted ? pattern + 1 : pattern;
   long count = 0;
   for (Object::Record* r = module.first; r != nullptr; r = r->next) {
-    if (!symbol_entries::isSymbolRecord(*r)) continue;
-    long offset = symbol_entries::firstNameOffset(*r);
-    while (offset >= 0 && static_cast<std::size_t>(offset) < r->body.size()) {
-      symbol_entries::NameText name = symbol_entries::nameText(*r, offset);
+    if (!symbol_names::isSymbolRecord(*r)) continue;
+    std::size_t offset = 0;
+    if (r->type == symbol_names::pubdef && !r->body.empty()) {
+      auto width = [&](std::size_t at) -> std::size_t { return (r->body[at] & 0x80) ? 2 : 1; };
+      offset = r->body.size() >= 2 && r->body[0] == 0 && r->body[1] == 0 ? 4 : width(0) + width(width(0));
+    }
+    while (offset < r->body.size()) {
+      std::size_t n = r->body[offset];
       char text[256], made[256];
-      std::memcpy(text, name.bytes, name.length);
-      text[name.length] = '\0';
+      std::memcpy(text, r->body.data() + offset + 1, n);
+      text[n] = '\0';  // the text ends at its first zero byte
       MatchSpan span;
       if ((matchPattern(&span, text, regex, PatternDialect::extmend) > 0) != inverted) {
         if (ObjectFile::makeName(format, text, made) < 0) return -1;
         if (r->replaceName(static_cast<std::uint16_t>(offset), made) != 0) return -1;
         ++count;
       }
-      offset += symbol_entries::entrySize(*r, offset);
+      std::size_t index = offset + 1 + r->body[offset] + (r->type == symbol_names::pubdef ? 2 : 0);
+      offset = index + ((r->body[index] & 0x80) ? 2 : 1);
     }
   }
   return count;
@@ -99,11 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string in = scratch + "/in.obj", out = scratch + "/out.obj";
   writeFile(in, data, size);
   ObjectFile module(in.c_str());
-  long count = module.load();
-  if (count < 0) return 0;
+  Object::LoadResult loaded = module.load();
+  if (!loaded.ok()) return 0;
+  const long count = loaded.records;
   std::vector<Kept> original;
   for (const Object::Record* r = module.first; r != nullptr; r = r->next)
-    original.push_back({r->type, r->length, r->body, r->checksum});
+    original.push_back({r->type, r->length, bodyOf(*r), r->checksum});
   check(static_cast<long>(original.size()) == count, "record count");
 
   module.listSymbols("");
@@ -114,29 +130,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // long chains of edits both occur.
   std::size_t runs = size > 0 ? 1 + data[0] % 5 : 5;
   ObjectFile reference(in.c_str());
-  check(reference.load() == count, "second load differs");
+  check(reference.load().records == count, "second load differs");
   for (std::size_t i = 0; i < runs; ++i) {
-    long renamed = module.renameSymbols(passes[i][0], passes[i][1]);
+    ObjectFile::PassResult renamed = module.renameSymbols(passes[i][0], passes[i][1]);
     long expected = referenceRename(reference, passes[i][0], passes[i][1]);
-    check(renamed == expected, "pass count differs from one replaceName per name");
-    if (renamed < 0) return 0;
+    check((renamed.ok() ? renamed.count : -1) == expected,
+          "pass count differs from one replaceName per name");
+    if (!renamed.ok()) return 0;
   }
   for (const Object::Record *r = module.first, *e = reference.first; r != nullptr;
        r = r->next, e = e->next)
-    check(r->length == e->length && r->body == e->body && r->checksum == e->checksum,
+    check(r->length == e->length && bodyOf(*r) == bodyOf(*e) && r->checksum == e->checksum,
           "pass differs from one replaceName per name");
-  check(module.save(out.c_str()) == 0, "save");
+  check(save(module, out), "save");
 
   ObjectFile again(out.c_str());
-  check(again.load() == count, "saved module does not load alike");
+  check(again.load().records == count, "saved module does not load alike");
   std::size_t i = 0;
   for (const Object::Record* r = again.first; r != nullptr; r = r->next, ++i) {
     const Kept& k = original[i];
     check(r->type == k.type, "type changed");
     check(r->length == r->body.size() + 1, "length does not fit the body");
-    check(symbol_entries::entriesFit(*r), "saved symbol record overruns its body");
-    bool unchanged = r->body == k.body && r->checksum == k.checksum && r->length == k.length;
-    if (!symbol_entries::isSymbolRecord(*r)) check(unchanged, "other record changed");
+    check(symbol_names::namesFit(*r), "saved symbol record overruns its body");
+    bool unchanged = bodyOf(*r) == k.body && r->checksum == k.checksum && r->length == k.length;
+    if (!symbol_names::isSymbolRecord(*r)) check(unchanged, "other record changed");
     if (!unchanged) check(r->computeChecksum() == r->checksum, "edited record does not check");
   }
   return 0;
