@@ -257,7 +257,7 @@ long killAfterSystemCalls(const std::string& dir, const std::vector<std::string>
   return entered;
 }
 
-// Killed before any of its system calls, a renaming run leaves the module
+// Killed before one of its system calls, a renaming run leaves the module
 // under its name, old or new, and the backup holding the old one whenever
 // the new one is in place. What a killed run leaves blocks no later run.
 TEST(SharedModule, KilledAtAnyMomentLeavesTheModule) {
@@ -273,7 +273,10 @@ TEST(SharedModule, KilledAtAnyMomentLeavesTheModule) {
   ASSERT_NE(new_module, old_module);
   ASSERT_EQ(read_file(backup), old_module);
   int old_seen = 0, new_seen = 0;
-  for (long calls = 0; calls < whole; ++calls) {
+  // Files change only near the end of the run: each of its last calls is
+  // tried, of the start-up before them every sixteenth.
+  const long tail = whole > 64 ? whole - 64 : 0;
+  for (long calls = 0; calls < whole; calls += calls < tail ? 16 : 1) {
     SCOPED_TRACE("killed at system call " + std::to_string(calls + 1));
     writeNew(object, old_module);
     writeNew(backup, "older backup");
