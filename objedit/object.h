@@ -45,9 +45,9 @@ class Object {
     int replaceName(std::uint16_t offset, const char* name);
     // Links `record` after the last record of the chain that starts here.
     void append(Record* record);
-    // Gives the record a body of its own, a copy of `bytes` (which must not
-    // be its present body), with the length and checksum to match.
-    void setBody(std::span<const std::uint8_t> bytes);
+    // Gives the record a body of its own, with the length and checksum to
+    // match.
+    void takeBody(std::vector<std::uint8_t>&& bytes);
 
     Record* next = nullptr;
     std::uint8_t type = 0;

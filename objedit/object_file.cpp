@@ -52,10 +52,9 @@ ObjectFile::PassResult ObjectFile::listSymbols(const char* pattern) {
 ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char* format) {
   const Selection selection(pattern);
   const NameFormat parts(format);
-  std::vector<std::uint8_t> scratch;  // shared by the records of the pass
   PassResult result;
   for (Record* record = first; record != nullptr; record = record->next) {
-    NameRewrite rewrite(*record, scratch);
+    NameRewrite rewrite(*record);
     // The walk reads the body as it was; a new name is never tested again
     // in this pass.
     for (const SymbolName& name : symbol_names::names(*record)) {

@@ -39,8 +39,7 @@ std::uint8_t Object::Record::computeChecksum() const {
 int Object::Record::replaceName(std::uint16_t offset, const char* name) {
   const std::size_t m = std::strlen(name);
   if (m > 255 || offset >= body.size() || offset + 1u + body[offset] > body.size()) return -1;
-  std::vector<std::uint8_t> scratch;
-  NameRewrite rewrite(*this, scratch);
+  NameRewrite rewrite(*this);
   char* into = rewrite.replace(offset, m);
   if (into == nullptr) return -1;
   std::memcpy(into, name, m);
@@ -54,8 +53,8 @@ void Object::Record::append(Record* record) {
   last->next = record;
 }
 
-void Object::Record::setBody(std::span<const std::uint8_t> bytes) {
-  ownBody_.assign(bytes.begin(), bytes.end());
+void Object::Record::takeBody(std::vector<std::uint8_t>&& bytes) {
+  ownBody_ = std::move(bytes);
   body = ownBody_;
   length = static_cast<std::uint16_t>(ownBody_.size() + 1);
   checksum = computeChecksum();
