@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/fault.h"
 #include "platform/path.h"
@@ -291,6 +294,12 @@ Status File::write(const void* data, std::size_t n) {
   if (fd_ < 0) return Status::failure(EBADF);
   if (!write_failure_) return write_failure_;
   const unsigned char* src = static_cast<const unsigned char*>(data);
+  // A write as large as the buffer goes straight to the system, after what
+  // is queued: copying it through the buffer would only cost time.
+  if (n >= buffer_size) {
+    if (Status s = flush_buffer(); !s) return s;
+    return put(src, n);
+  }
   while (n > 0) {
     if (buffered_ == buffer_size) {
       if (Status s = flush_buffer(); !s) return s;
@@ -304,16 +313,21 @@ Status File::write(const void* data, std::size_t n) {
   return Status();
 }
 
+Status File::put(const unsigned char* bytes, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (fault::next_operation_fails()) return fail_writes(ENOSPC);
+    ssize_t wrote = ::write(fd_, bytes + done, n - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return fail_writes(wrote < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(wrote);
+  }
+  return Status();
+}
+
 Status File::flush_buffer() {
   if (!write_failure_) return write_failure_;
-  std::size_t done = 0;
-  while (done < buffered_) {
-    if (fault::next_operation_fails()) return fail_writes(ENOSPC);
-    ssize_t put = ::write(fd_, buffer_ + done, buffered_ - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return fail_writes(put < 0 ? errno : ENOSPC);
-    done += static_cast<std::size_t>(put);
-  }
+  if (Status s = put(buffer_, buffered_); !s) return s;
   buffered_ = 0;
   return Status();
 }
@@ -359,6 +373,55 @@ Result<std::size_t> File::read_all(void* buffer, std::size_t n) {
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+// Blocks of memory.
+
+MemoryBlock::~MemoryBlock() { release(); }
+
+void MemoryBlock::release() {
+  if (base_ != nullptr) munmap(base_, mapped_);
+  base_ = nullptr;
+  size_ = mapped_ = 0;
+}
+
+void MemoryBlock::swap(MemoryBlock& other) {
+  std::swap(base_, other.base_);
+  std::swap(size_, other.size_);
+  std::swap(mapped_, other.mapped_);
+}
+
+Status MemoryBlock::allocate(std::size_t n) {
+  release();
+  constexpr std::size_t huge_page = 2u << 20;
+  n = std::max<std::size_t>(n, 1);
+  if (n > SIZE_MAX - 2 * huge_page) return Status::failure(ENOMEM);
+  // Huge pages for each whole one the block holds, and for a last one it
+  // fills at least half of (the block grows to its end); the rest of the
+  // block has the usual pages. A block of huge pages starts on a huge
+  // page's boundary: the slack before it is handed back at once.
+  std::size_t length = n;
+  std::size_t huge_length = n / huge_page * huge_page;
+  if (n % huge_page >= huge_page / 2) length = huge_length = huge_length + huge_page;
+  const std::size_t asked = huge_length > 0 ? length + huge_page : length;
+  void* got = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (got == MAP_FAILED) return system_failure();
+  unsigned char* start = static_cast<unsigned char*>(got);
+  std::size_t mapped = asked;
+  if (huge_length > 0) {
+    const std::size_t skip = (huge_page - reinterpret_cast<std::uintptr_t>(start) % huge_page) % huge_page;
+    if (skip > 0) munmap(start, skip);
+    start += skip;
+    mapped -= skip;
+    (void)madvise(start, huge_length, MADV_HUGEPAGE);  // a hint; not every system has them
+  }
+  // Every page is brought in at once, which costs less than a fault each
+  // (a hint too).
+  (void)madvise(start, length, MADV_POPULATE_WRITE);
+  base_ = start;
+  size_ = length;
+  mapped_ = mapped;
+  return Status();
 }
 
 bool path_exists(const char* dos_path) {

@@ -76,8 +76,9 @@ class File {
   Result<std::size_t> read(void* buffer, std::size_t n);
   // True when the next read would give 0 (or fail).
   bool at_end();
-  // Queues n bytes for writing. Once a write has failed every later one
-  // fails with the same reason.
+  // Queues n bytes for writing; as many as the buffer holds, or more, go to
+  // the system at once. Once a write has failed every later one fails with
+  // the same reason.
   Status write(const void* data, std::size_t n);
   // Writes what is queued and asks the system to put it on the disk.
   Status flush_to_disk();
@@ -97,6 +98,8 @@ class File {
 
  private:
   Status flush_buffer();
+  // Writes n bytes to the system, counting each system write.
+  Status put(const unsigned char* bytes, std::size_t n);
   Status fail_writes(int reason);
 
   int fd_ = -1;
@@ -105,6 +108,32 @@ class File {
   unsigned char buffer_[buffer_size];
   std::size_t buffered_ = 0;  // bytes queued for writing
   std::size_t read_pos_ = 0, read_end_ = 0;
+};
+
+// A block of memory for a whole file held at once. It is asked of the
+// system directly and handed back whole: a block of megabytes then costs a
+// few page faults (huge pages where the system has them) rather than one
+// per 4 KB, and freeing it costs one call.
+class MemoryBlock {
+ public:
+  MemoryBlock() = default;
+  ~MemoryBlock();  // gives the memory back
+  MemoryBlock(const MemoryBlock&) = delete;
+  MemoryBlock& operator=(const MemoryBlock&) = delete;
+
+  // A block of at least n writable bytes (and at least one) in place of
+  // the one held, which is given back; ENOMEM when the memory is not there.
+  Status allocate(std::size_t n);
+  void swap(MemoryBlock& other);
+  unsigned char* data() const { return base_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void release();
+
+  unsigned char* base_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // bytes asked of the system
 };
 
 // Existence of any directory entry under the path (a file or a directory).

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "platform/fault.h"
 #include "platform/path.h"
@@ -278,6 +279,12 @@ Status File::write(const void* data, std::size_t n) {
   if (fd_ < 0) return Status::failure(EBADF);
   if (!write_failure_) return write_failure_;
   const unsigned char* src = static_cast<const unsigned char*>(data);
+  // A write as large as the buffer goes straight to the system, after what
+  // is queued: copying it through the buffer would only cost time.
+  if (n >= buffer_size) {
+    if (Status s = flush_buffer(); !s) return s;
+    return put(src, n);
+  }
   while (n > 0) {
     if (buffered_ == buffer_size) {
       if (Status s = flush_buffer(); !s) return s;
@@ -291,17 +298,23 @@ Status File::write(const void* data, std::size_t n) {
   return Status();
 }
 
+Status File::put(const unsigned char* bytes, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (fault::next_operation_fails()) return fail_writes(ENOSPC);
+    DWORD wrote = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
+    if (!WriteFile(handle_of(fd_), bytes + done, ask, &wrote, nullptr))
+      return fail_writes(win32::errno_of(GetLastError()));
+    if (wrote == 0) return fail_writes(ENOSPC);
+    done += wrote;
+  }
+  return Status();
+}
+
 Status File::flush_buffer() {
   if (!write_failure_) return write_failure_;
-  std::size_t done = 0;
-  while (done < buffered_) {
-    if (fault::next_operation_fails()) return fail_writes(ENOSPC);
-    DWORD put = 0;
-    if (!WriteFile(handle_of(fd_), buffer_ + done, static_cast<DWORD>(buffered_ - done), &put, nullptr))
-      return fail_writes(win32::errno_of(GetLastError()));
-    if (put == 0) return fail_writes(ENOSPC);
-    done += put;
-  }
+  if (Status s = put(buffer_, buffered_); !s) return s;
   buffered_ = 0;
   return Status();
 }
@@ -323,6 +336,60 @@ Status File::close() {
   buffered_ = read_pos_ = read_end_ = 0;
   write_failure_ = Status();
   return result;
+}
+
+// Whole-file reads.
+
+Result<std::size_t> File::size() {
+  if (fd_ < 0) return Status::failure(EBADF);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_of(fd_), &size)) return last_failure();
+  return static_cast<std::size_t>(size.QuadPart);
+}
+
+Result<std::size_t> File::read_all(void* buffer, std::size_t n) {
+  if (fd_ < 0) return Status::failure(EBADF);
+  if (read_pos_ != read_end_) return Status::failure(EINVAL);  // bytes are waiting in the buffer
+  unsigned char* dst = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(handle_of(fd_), dst + done, ask, &got, nullptr)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return last_failure();
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+// Blocks of memory: committed pages, which the system brings in as they
+// are first touched.
+
+MemoryBlock::~MemoryBlock() { release(); }
+
+void MemoryBlock::release() {
+  if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
+  base_ = nullptr;
+  size_ = mapped_ = 0;
+}
+
+void MemoryBlock::swap(MemoryBlock& other) {
+  std::swap(base_, other.base_);
+  std::swap(size_, other.size_);
+  std::swap(mapped_, other.mapped_);
+}
+
+Status MemoryBlock::allocate(std::size_t n) {
+  release();
+  n = std::max<std::size_t>(n, 1);
+  void* got = VirtualAlloc(nullptr, n, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (got == nullptr) return Status::failure(ENOMEM);
+  base_ = static_cast<unsigned char*>(got);
+  size_ = mapped_ = n;
+  return Status();
 }
 
 bool path_exists(const char* dos_path) {

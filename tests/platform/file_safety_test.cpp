@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +234,40 @@ TEST(WholeFileRead, GivesTheWholeFileInOneBuffer) {
   ASSERT_EQ(g.read(&first, 1).value(), 1u);
   EXPECT_EQ(g.read_all(into.data(), into.size()).reason(), EINVAL);
   EXPECT_EQ(File().size().reason(), EBADF);
+}
+
+TEST(MemoryBlock, HoldsWhatItWasAskedForAndIsReplacedWhole) {
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{100000}, std::size_t{3} << 20}) {
+    platform::MemoryBlock block;
+    ASSERT_TRUE(block.allocate(n)) << n;
+    ASSERT_NE(block.data(), nullptr);
+    EXPECT_GE(block.size(), std::max<std::size_t>(n, 1));
+    // Every byte is there to write and read back.
+    for (std::size_t i = 0; i < block.size(); i += 4093) block.data()[i] = static_cast<unsigned char>(i);
+    for (std::size_t i = 0; i < block.size(); i += 4093) EXPECT_EQ(block.data()[i], static_cast<unsigned char>(i));
+    platform::MemoryBlock other;
+    ASSERT_TRUE(other.allocate(10));
+    other.data()[0] = 42;
+    block.swap(other);
+    EXPECT_EQ(block.data()[0], 42);
+    EXPECT_GE(other.size(), std::max<std::size_t>(n, 1));
+  }
+  platform::MemoryBlock too_big;
+  EXPECT_EQ(too_big.allocate(SIZE_MAX - 10).reason(), ENOMEM);
+}
+
+// A write as large as the buffer goes to the file at once, after what is
+// queued before it and before what follows.
+TEST(FileWrite, LargeWritesKeepTheOrderOfSmallOnes) {
+  ScratchDir dir;
+  std::string large(200000, 'L');
+  File f;
+  ASSERT_TRUE(f.create((dir / "out").c_str()));
+  ASSERT_TRUE(f.write("head", 4));
+  ASSERT_TRUE(f.write(large.data(), large.size()));
+  ASSERT_TRUE(f.write("tail", 4));
+  ASSERT_TRUE(f.close());
+  EXPECT_EQ(read_file(dir / "out"), "head" + large + "tail");
 }
 
 }  // namespace
