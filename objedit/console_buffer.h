@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "objedit/short_copy.h"
+
 class ConsoleBuffer {
  public:
   ConsoleBuffer() = default;
@@ -17,7 +19,7 @@ class ConsoleBuffer {
   void addLine(const char* label, const char* name, std::size_t n) {
     if (used_ + 8 + n + 1 > capacity) flush();
     std::memcpy(buffer_ + used_, label, 8);
-    std::memcpy(buffer_ + used_ + 8, name, n);
+    copyShort(buffer_ + used_ + 8, name, n);
     used_ += 8 + n;
     buffer_[used_++] = '\n';
   }

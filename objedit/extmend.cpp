@@ -52,15 +52,11 @@ void reportLoadFault(const Object::LoadResult& loaded, const char* objectPath) {
       console_printf(Stream::out, "Record of length 0 at offset %lu of file '%s'\n", loaded.offset,
                      objectPath);
       break;
-    case Outcome::brokenSymbols:
-      console_printf(Stream::out, "Broken symbol record at offset %lu of file '%s'\n", loaded.offset,
-                     objectPath);
-      break;
   }
 }
 
 // Why a pass stopped.
-void reportPassFault(const ObjectFile::PassResult& pass) {
+void reportPassFault(const ObjectFile::PassResult& pass, const char* objectPath) {
   using Outcome = ObjectFile::PassResult::Outcome;
   switch (pass.outcome) {
     case Outcome::done:
@@ -73,6 +69,10 @@ void reportPassFault(const ObjectFile::PassResult& pass) {
       break;
     case Outcome::recordTooLong:
       console_printf(Stream::out, "Renaming '%s' makes its record over 65535 bytes\n", pass.name);
+      break;
+    case Outcome::brokenSymbols:
+      console_printf(Stream::out, "Broken symbol record at offset %lu of file '%s'\n", pass.offset,
+                     objectPath);
       break;
   }
 }
@@ -90,7 +90,7 @@ long renamePasses(ObjectFile& module, int argc, char** argv) {
     const char* selecting = pattern != nullptr ? pattern : defaultPattern;
     ObjectFile::PassResult pass = module.renameSymbols(selecting, argv[i] + 1);
     if (!pass.ok()) {
-      reportPassFault(pass);
+      reportPassFault(pass, module.fileName.c_str());
       return -1;
     }
     console_printf(Stream::out, "Renamed %ld external symbols", pass.count);
@@ -101,23 +101,28 @@ long renamePasses(ObjectFile& module, int argc, char** argv) {
   return total;
 }
 
-// The listings, one per pattern argument; false when a pattern could not be
-// tested on a name (message out).
+// The listings, one per pattern argument; false when the module is broken
+// or a pattern could not be tested on a name (message out).
 bool listings(ObjectFile& module, int argc, char** argv) {
+  // A broken module lists nothing, not even a heading.
+  if (ObjectFile::PassResult checked = module.checkSymbols(); !checked.ok()) {
+    reportPassFault(checked, module.fileName.c_str());
+    return false;
+  }
   bool listed = false;
   for (int i = 2; i < argc; ++i) {
     if (listed) console_puts(Stream::out, "\n");
     console_printf(Stream::out, "Listing of external symbols /%s/\n\n", argv[i]);
     ObjectFile::PassResult pass = module.listSymbols(argv[i]);
     if (!pass.ok()) {
-      reportPassFault(pass);
+      reportPassFault(pass, module.fileName.c_str());
       return false;
     }
     listed = true;
   }
   if (!listed) {
     console_puts(Stream::out, "Listing of external symbols\n\n");
-    (void)module.listSymbols("");  // the empty pattern is decided for every name
+    (void)module.listSymbols("");  // checked: the empty pattern is decided for every name
   }
   return true;
 }

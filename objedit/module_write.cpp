@@ -1,5 +1,7 @@
 #include "objedit/module_write.h"
 
+#include <cerrno>
+
 #include "objedit/module_paths.h"
 #include "platform/file.h"
 #include "platform/signals.h"
@@ -54,14 +56,26 @@ void keepBackup(const char* objectPath, const char* backupPath) {
 
 }  // namespace
 
-int replaceModule(const Object& module, const char* objectPath, const char* backupPath) {
+int replaceModule(Object& module, const char* objectPath, const char* backupPath) {
   char workPath[workPathCapacity];
   if (!writeBeside(objectPath, objectPath, workPath, [&](File& file) { return module.save(file); }))
     return -1;
   keepBackup(objectPath, backupPath);
   // The backup copy, if one was made, has taken the signals' removal.
   (void)platform::remove_on_termination(workPath);
-  const bool placed = platform::replace_file(workPath, objectPath).ok();
+  bool placed = true;
+  if (platform::Status s = platform::replace_file(workPath, objectPath); !s) {
+    // A system that cannot put a file in the place of one that is open
+    // (FAT, older Windows) refuses while this run holds the module open for
+    // its lock: the run lets go and tries once more. A run that waits for
+    // the lock holds the module open too, so then this try fails, and the
+    // waiting run goes on with the module as it was.
+    placed = false;
+    if (s.reason() == EACCES) {
+      module.release();
+      placed = platform::replace_file(workPath, objectPath).ok();
+    }
+  }
   if (!placed) (void)platform::delete_file(workPath);
   platform::keep_on_termination();
   return placed ? 0 : -1;

@@ -15,4 +15,4 @@
 // does not stop the write (the earlier backup, if any, stays). 0 when the
 // module is in place; -1 when it could not be written, with the object file
 // as it was and no work file left.
-int replaceModule(const Object& module, const char* objectPath, const char* backupPath);
+int replaceModule(Object& module, const char* objectPath, const char* backupPath);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "objedit/short_copy.h"
+
 struct NameFormat {
   explicit NameFormat(const char* format) : prefix(format) {
     const char* star = std::strchr(format, '*');
@@ -19,10 +21,10 @@ struct NameFormat {
   }
   // Writes the new name (lengthFor bytes) at `out`.
   void build(const char* old, std::size_t oldLength, char* out) const {
-    std::memcpy(out, prefix, prefixLength);
+    copyShort(out, prefix, prefixLength);
     if (!hasStar) return;
-    std::memcpy(out + prefixLength, old, oldLength);
-    std::memcpy(out + prefixLength + oldLength, suffix, suffixLength);
+    copyShort(out + prefixLength, old, oldLength);
+    copyShort(out + prefixLength + oldLength, suffix, suffixLength);
   }
 
   const char* prefix;

@@ -2,14 +2,17 @@
 // the chain.
 #include "objedit/object.h"
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <new>
 
-#include "objedit/symbol_names.h"
+#include "objedit/module_block.h"
 
 using platform::File;
 using platform::Status;
 
-Object::Object(const char* name) : fileName(name) {}
+Object::Object(const char* name) : fileName(name), block_(std::make_unique<ModuleBlock>()) {}
 
 Object::~Object() {
   // Iteratively: a module may hold far more records than the stack could
@@ -43,35 +46,27 @@ Object::LoadResult Object::load(Use use) {
     result.outcome = Outcome::cannotOpen;
     return result;
   }
+  // A renaming pass puts the records anew before their old place: a
+  // quarter of the file's size of room lets most run in the block as read.
   platform::Result<std::size_t> size = file_.size();
-  std::size_t got = 0;
-  if (size) {
-    // Not value-initialised: every byte is read over at once.
-    bytes_.reset(new std::uint8_t[size.value()]);
-    platform::Result<std::size_t> read = file_.read_all(bytes_.get(), size.value());
-    got = read.value();
-    if (!read) size = read.status();
-  }
+  Status filled = size.status();
+  if (size) filled = block_->load(file_, use == Use::editing ? size.value() / 4 + 4096 : 0);
   if (use == Use::reading) (void)file_.close();
-  if (!size) {
+  if (!filled) {
+    if (filled.reason() == ENOMEM) throw std::bad_alloc();
     result.outcome = Outcome::cannotRead;
     return result;
   }
-  // A file that shrank while it was read holds what was read.
-  const std::span<const std::uint8_t> file(bytes_.get(), got);
+  const std::span<const std::uint8_t> file = block_->loaded();
 
   Record* last = nullptr;
   for (std::size_t at = 0;;) {
-    result.offset = at;
+    result.offset = static_cast<unsigned long>(at);
     auto record = std::make_unique<Record>();
     Record::ReadResult read = record->read(file, at);
     if (read == Record::ReadResult::endOfFile) break;
     if (read != Record::ReadResult::record) {
       result.outcome = read == Record::ReadResult::truncated ? Outcome::truncated : Outcome::zeroLength;
-      return result;
-    }
-    if (!symbol_names::namesFit(*record)) {
-      result.outcome = Outcome::brokenSymbols;
       return result;
     }
     Record* added = record.release();
@@ -85,8 +80,20 @@ Object::LoadResult Object::load(Use use) {
 }
 
 Status Object::save(File& file) const {
-  for (const Record* record = first; record != nullptr; record = record->next) {
-    if (Status s = record->write(file); !s) return s;
+  const Record* record = first;
+  while (record != nullptr) {
+    if (!block_->holds(*record)) {
+      if (Status s = record->write(file); !s) return s;
+      record = record->next;
+      continue;
+    }
+    // A run of records that lie whole one after another.
+    const std::uint8_t* from = record->body.data() - 3;
+    const std::uint8_t* to = record->body.data() + record->length;
+    for (record = record->next; record != nullptr && block_->holds(*record) && record->body.data() - 3 == to;
+         record = record->next)
+      to = record->body.data() + record->length;
+    if (Status s = file.write(from, static_cast<std::size_t>(to - from)); !s) return s;
   }
   return file.write_status();
 }

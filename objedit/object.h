@@ -1,6 +1,6 @@
 // An OMF object module in memory: the whole file read into one block, and
 // a chain of records in file order whose bodies are views into that block
-// until they are edited. Only EXTDEF and PUBDEF bodies are looked into;
+// (see module_block.h). Only EXTDEF and PUBDEF bodies are looked into;
 // every other record is kept as it was read and written back unchanged.
 #pragma once
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/file.h"
+
+class ModuleBlock;
 
 class Object {
  public:
@@ -45,9 +47,11 @@ class Object {
     int replaceName(std::uint16_t offset, const char* name);
     // Links `record` after the last record of the chain that starts here.
     void append(Record* record);
-    // Gives the record a body of its own, with the length and checksum to
-    // match.
-    void takeBody(std::vector<std::uint8_t>&& bytes);
+    // Makes `bytes`, which must outlive the record, its body, with the
+    // length and checksum to match; `sum`, when given, is the sum of the
+    // bytes, which then need not be summed again.
+    void setBody(std::span<const std::uint8_t> bytes);
+    void setBody(std::span<const std::uint8_t> bytes, unsigned sum);
 
     Record* next = nullptr;
     std::uint8_t type = 0;
@@ -56,7 +60,7 @@ class Object {
     std::uint8_t checksum = 0;
 
    private:
-    std::vector<std::uint8_t> ownBody_;  // the body once edited
+    std::vector<std::uint8_t> ownBody_;  // the body once replaceName edited it
   };
 
   // What load() found, and where.
@@ -67,7 +71,6 @@ class Object {
       cannotRead,     // the system could not read it
       truncated,      // the file ends inside the record at `offset`
       zeroLength,     // the record at `offset` has a length field of 0
-      brokenSymbols,  // the symbol record at `offset` overruns its body
     };
     Outcome outcome = Outcome::loaded;
     long records = 0;           // records loaded
@@ -85,21 +88,29 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  // Reads the whole file into the module. For editing it first waits for
-  // the lock of the file, and when the name has meanwhile been given to
-  // another file (the module another run wrote) it opens and locks that one.
+  // Reads the whole file into the module, record by record. For editing it
+  // first waits for the lock of the file, and when the name has meanwhile
+  // been given to another file (the module another run wrote) it opens and
+  // locks that one. The names inside symbol records are checked by the
+  // passes, which walk them anyway.
   LoadResult load(Use use = Use::reading);
-  // Queues every record, in chain order, for writing to the open file.
+  // Queues every record, in chain order, for writing to the open file:
+  // records that lie one after another in the module's block at once.
   platform::Status save(platform::File& file) const;
+  // Lets go of the file, and so of its lock, before the module's end.
+  void release() { (void)file_.close(); }
 
   std::string fileName;
   Record* first = nullptr;
+
+ protected:
+  std::unique_ptr<ModuleBlock> block_;  // where the records lie
+  bool namesChecked_ = false;           // every symbol record's entries lie inside its body
 
  private:
   platform::Status openFile(Use use);
 
   platform::File file_;  // open, and locked, while the module is edited
-  std::unique_ptr<std::uint8_t[]> bytes_;  // the file as loaded
 };
 
 class ObjectFile : public Object {
@@ -110,16 +121,22 @@ class ObjectFile : public Object {
   struct PassResult {
     enum class Outcome {
       done,
-      undecided,     // the matcher could not decide on `name`
-      nameTooLong,   // the new name for `name` would be over 255 bytes
-      recordTooLong  // renaming `name` would make its record over 65,535
+      undecided,      // the matcher could not decide on `name`
+      nameTooLong,    // the new name for `name` would be over 255 bytes
+      recordTooLong,  // renaming `name` would make its record over 65,535
+      brokenSymbols,  // the symbol record at `offset` of the file overruns its body
     };
     Outcome outcome = Outcome::done;
     long count = 0;
-    char name[256] = {};  // the name text the pass stopped at
+    char name[256] = {};      // the name text the pass stopped at
+    unsigned long offset = 0;  // of the broken record
     bool ok() const { return outcome == Outcome::done; }
   };
 
+  // Checks that the header and every entry of each symbol record lie
+  // inside its body (once: later calls find it done). Renaming passes check
+  // as they go; a listing, which prints as it goes, checks first.
+  PassResult checkSymbols();
   // Prints every EXTDEF and PUBDEF name that the pattern argument selects
   // (a leading "!" inverts it), in file order.
   PassResult listSymbols(const char* pattern);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "objedit/console_buffer.h"
+#include "objedit/module_block.h"
 #include "objedit/name_format.h"
 #include "objedit/name_rewrite.h"
 #include "objedit/object.h"
@@ -20,23 +21,47 @@ PassResult stopped(PassResult::Outcome why, const SymbolName& name, long count) 
   PassResult result;
   result.outcome = why;
   result.count = count;
-  std::memcpy(result.name, name.text, name.textLength);
-  result.name[name.textLength] = '\0';
+  const std::size_t n = name.textLength();
+  std::memcpy(result.name, name.text, n);
+  result.name[n] = '\0';
+  return result;
+}
+
+PassResult brokenAt(unsigned long offset, long count) {
+  PassResult result;
+  result.outcome = PassResult::Outcome::brokenSymbols;
+  result.count = count;
+  result.offset = offset;
   return result;
 }
 
 }  // namespace
 
+ObjectFile::PassResult ObjectFile::checkSymbols() {
+  if (namesChecked_) return PassResult();
+  // No pass has gone through the records yet, so their lengths add up to
+  // their offsets in the file.
+  unsigned long offset = 0;
+  for (const Record* record = first; record != nullptr; record = record->next) {
+    if (!symbol_names::namesFit(*record)) return brokenAt(offset, 0);
+    offset += 3u + record->length;
+  }
+  namesChecked_ = true;
+  return PassResult();
+}
+
 ObjectFile::PassResult ObjectFile::listSymbols(const char* pattern) {
+  if (PassResult checked = checkSymbols(); !checked.ok()) return checked;
   const Selection selection(pattern);
   ConsoleBuffer out;
   PassResult result;
   for (const Record* record = first; record != nullptr; record = record->next) {
     const char* label = record->type == symbol_names::extdef ? "EXTDEF: " : "PUBDEF: ";
     for (const SymbolName& name : symbol_names::names(*record)) {
-      switch (selection.test(name.text, name.textLength)) {
+      const std::size_t n = name.textLength();
+      switch (selection.test(name.text, n)) {
         case Selection::Verdict::selected:
-          out.addLine(label, name.text, name.textLength);
+          out.addLine(label, name.text, n);
           ++result.count;
           break;
         case Selection::Verdict::passed:
@@ -52,19 +77,30 @@ ObjectFile::PassResult ObjectFile::listSymbols(const char* pattern) {
 ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char* format) {
   const Selection selection(pattern);
   const NameFormat parts(format);
+  std::vector<std::uint8_t> scratch;  // shared by the records of the pass
   PassResult result;
+  // Room for the names to grow by a quarter of the module before the
+  // block has to grow.
+  std::size_t size = 0;
+  for (const Record* record = first; record != nullptr; record = record->next) size += 3u + record->length;
+  ModuleBlock::Rewrite module(*block_, first, size / 4 + 4096);
+  // The offset of the record in the file, while the records are checked:
+  // the first pass walks every name anyway.
+  unsigned long offset = 0;
   for (Record* record = first; record != nullptr; record = record->next) {
-    NameRewrite rewrite(*record);
+    NameRewrite rewrite(*record, scratch);
     // The walk reads the body as it was; a new name is never tested again
     // in this pass.
-    for (const SymbolName& name : symbol_names::names(*record)) {
-      switch (selection.test(name.text, name.textLength)) {
+    symbol_names::Names names(*record);
+    for (const SymbolName& name : names) {
+      const std::size_t n = name.textLength();
+      switch (selection.test(name.text, n)) {
         case Selection::Verdict::selected: {
-          const std::size_t made = parts.lengthFor(name.textLength);
+          const std::size_t made = parts.lengthFor(n);
           if (made > 255) return stopped(PassResult::Outcome::nameTooLong, name, result.count);
           char* into = rewrite.replace(name.offset, made);
           if (into == nullptr) return stopped(PassResult::Outcome::recordTooLong, name, result.count);
-          parts.build(name.text, name.textLength, into);
+          parts.build(name.text, n, into);
           ++result.count;
           break;
         }
@@ -74,8 +110,12 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
           return stopped(PassResult::Outcome::undecided, name, result.count);
       }
     }
-    rewrite.finish(*record);
+    if (names.broken()) return brokenAt(offset, result.count);
+    offset += 3u + record->length;
+    if (rewrite.replaced()) module.replace(*record, rewrite.finish());
+    else module.keep(*record);
   }
+  namesChecked_ = true;
   return result;
 }
 

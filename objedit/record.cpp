@@ -30,20 +30,34 @@ platform::Status Object::Record::write(platform::File& file) const {
   return file.write(&checksum, 1);
 }
 
-std::uint8_t Object::Record::computeChecksum() const {
-  unsigned sum = type + (length & 0xFF) + (length >> 8);
-  for (std::uint8_t byte : body) sum += byte;
+namespace {
+
+// The checksum of a record of this type and length whose body bytes add up
+// to `sum`.
+std::uint8_t checksumOf(std::uint8_t type, std::uint16_t length, unsigned sum) {
+  sum += type + (length & 0xFF) + (length >> 8);
   return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+}
+
+}  // namespace
+
+std::uint8_t Object::Record::computeChecksum() const {
+  unsigned sum = 0;
+  for (std::uint8_t byte : body) sum += byte;
+  return checksumOf(type, length, sum);
 }
 
 int Object::Record::replaceName(std::uint16_t offset, const char* name) {
   const std::size_t m = std::strlen(name);
   if (m > 255 || offset >= body.size() || offset + 1u + body[offset] > body.size()) return -1;
-  NameRewrite rewrite(*this);
+  std::vector<std::uint8_t> scratch;
+  NameRewrite rewrite(*this, scratch);
   char* into = rewrite.replace(offset, m);
   if (into == nullptr) return -1;
   std::memcpy(into, name, m);
-  rewrite.finish(*this);
+  std::span<const std::uint8_t> rebuilt = rewrite.finish();
+  ownBody_.assign(rebuilt.begin(), rebuilt.end());
+  setBody(ownBody_);
   return 0;
 }
 
@@ -53,9 +67,14 @@ void Object::Record::append(Record* record) {
   last->next = record;
 }
 
-void Object::Record::takeBody(std::vector<std::uint8_t>&& bytes) {
-  ownBody_ = std::move(bytes);
-  body = ownBody_;
-  length = static_cast<std::uint16_t>(ownBody_.size() + 1);
+void Object::Record::setBody(std::span<const std::uint8_t> bytes) {
+  body = bytes;
+  length = static_cast<std::uint16_t>(bytes.size() + 1);
   checksum = computeChecksum();
+}
+
+void Object::Record::setBody(std::span<const std::uint8_t> bytes, unsigned sum) {
+  body = bytes;
+  length = static_cast<std::uint16_t>(bytes.size() + 1);
+  checksum = checksumOf(type, length, sum);
 }

@@ -29,12 +29,39 @@ inline bool isSymbolRecord(const Object::Record& record) {
 struct SymbolName {
   std::size_t offset = 0;      // of the name's length byte in the body
   std::size_t entrySize = 0;   // name, public offset, type index
-  const char* text = nullptr;  // its bytes up to the first zero, in place, not terminated
-  std::size_t textLength = 0;
+  const char* text = nullptr;  // the name's bytes, in place, not terminated
+  std::size_t length = 0;      // as its length byte gives it
+
+  // The length of the name as text: its bytes up to the first zero.
+  std::size_t textLength() const {
+    // Names seldom hold a zero: they are looked at eight bytes at a time,
+    // the last eight overlapping the eight before, and searched byte by
+    // byte only from the word that holds one.
+    std::size_t from = 0;
+    if (length >= 8) {
+      for (; from + 8 < length; from += 8)
+        if (holdsZero(text + from)) break;
+      if (from + 8 >= length) {
+        if (!holdsZero(text + length - 8)) return length;
+        from = length - 8;
+      }
+    }
+    while (from < length && text[from] != '\0') ++from;
+    return from;
+  }
+
+ private:
+  static bool holdsZero(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+  }
 };
 
 class Names {
  public:
+  // The iterator holds its own copy of the body's place, so that a loop
+  // that writes bytes elsewhere keeps it in registers.
   class iterator {
    public:
     using value_type = SymbolName;
@@ -43,20 +70,40 @@ class Names {
     const SymbolName& operator*() const { return name_; }
     const SymbolName* operator->() const { return &name_; }
     iterator& operator++() {
-      names_->step(name_.offset + name_.entrySize, name_);
-      if (name_.entrySize == 0) names_ = nullptr;
+      step(name_.offset + name_.entrySize);
       return *this;
     }
     void operator++(int) { ++*this; }
-    bool operator==(std::default_sentinel_t) const { return names_ == nullptr; }
+    bool operator==(std::default_sentinel_t) const { return name_.entrySize == 0; }
 
    private:
     friend class Names;
-    iterator(Names* names, std::size_t at) : names_(names) {
-      names_->step(at, name_);
-      if (name_.entrySize == 0) names_ = nullptr;
+    iterator(const std::uint8_t* body, std::size_t size, bool inPubdef, bool* broken, std::size_t at)
+        : body_(body), size_(size), pubdef_(inPubdef), broken_(broken) {
+      step(at);
     }
-    Names* names_ = nullptr;
+    // The entry at `at`; entrySize 0 at the end of the body or at an entry
+    // that does not fit it (which marks the record broken).
+    void step(std::size_t at) {
+      name_.entrySize = 0;
+      if (at >= size_) return;
+      const std::size_t n = body_[at];
+      const std::size_t index = at + 1 + n + (pubdef_ ? 2 : 0);
+      const std::size_t width = indexWidth(body_, size_, index);
+      if (width == 0) {
+        *broken_ = true;
+        return;
+      }
+      name_.offset = at;
+      name_.entrySize = index + width - at;
+      name_.text = reinterpret_cast<const char*>(body_ + at + 1);
+      name_.length = n;
+    }
+
+    const std::uint8_t* body_ = nullptr;
+    std::size_t size_ = 0;
+    bool pubdef_ = false;
+    bool* broken_ = nullptr;
     SymbolName name_;
   };
 
@@ -67,7 +114,7 @@ class Names {
   iterator begin() {
     std::size_t first = firstNameOffset();
     if (broken_) return iterator();
-    return iterator(this, first);
+    return iterator(body_.data(), body_.size(), pubdef_, &broken_, first);
   }
   std::default_sentinel_t end() const { return {}; }
   // After a walk: whether it stopped at a header or an entry that runs
@@ -75,6 +122,13 @@ class Names {
   bool broken() const { return broken_; }
 
  private:
+  // Width of the index at `at` (1, or 2 when bit 7 of its first byte is
+  // set), or 0 when it does not fit the body.
+  static std::size_t indexWidth(const std::uint8_t* body, std::size_t size, std::size_t at) {
+    if (at >= size) return 0;
+    std::size_t width = (body[at] & 0x80) ? 2 : 1;
+    return at + width <= size ? width : 0;
+  }
   // Offset of the first name's length byte: 0 in an EXTDEF, after the
   // header in a PUBDEF.
   std::size_t firstNameOffset() {
@@ -83,35 +137,10 @@ class Names {
       broken_ = body_.size() < 4;
       return 4;
     }
-    std::size_t group = indexWidth(0);
-    std::size_t segment = group == 0 ? 0 : indexWidth(group);
+    std::size_t group = indexWidth(body_.data(), body_.size(), 0);
+    std::size_t segment = group == 0 ? 0 : indexWidth(body_.data(), body_.size(), group);
     broken_ = segment == 0;
     return group + segment;
-  }
-  // Width of the index at `at` (1, or 2 when bit 7 of its first byte is
-  // set), or 0 when it does not fit the body.
-  std::size_t indexWidth(std::size_t at) const {
-    if (at >= body_.size()) return 0;
-    std::size_t width = (body_[at] & 0x80) ? 2 : 1;
-    return at + width <= body_.size() ? width : 0;
-  }
-  // The entry at `at` into `name`; entrySize 0 at the end of the body or
-  // at an entry that does not fit it (broken_ set then).
-  void step(std::size_t at, SymbolName& name) {
-    name.entrySize = 0;
-    if (at >= body_.size()) return;
-    const std::size_t n = body_[at];
-    std::size_t index = at + 1 + n + (pubdef_ ? 2 : 0);
-    std::size_t width = indexWidth(index);
-    if (width == 0) {
-      broken_ = true;
-      return;
-    }
-    name.offset = at;
-    name.entrySize = index + width - at;
-    name.text = reinterpret_cast<const char*>(body_.data() + at + 1);
-    const char* zero = static_cast<const char*>(std::memchr(name.text, 0, n));
-    name.textLength = zero != nullptr ? static_cast<std::size_t>(zero - name.text) : n;
   }
 
   std::span<const std::uint8_t> body_;

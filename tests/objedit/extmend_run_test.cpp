@@ -225,6 +225,7 @@ TEST_F(ExtmendRun, RefusedBeforeAnyFileIsTouched) {
   body += name(std::string(254, 'z')) + '\x01';
   write_file(dir_ / "FULL.OBJ", record(extdef, name("_x") + '\0') + record(extdef, body));
   write_file(dir_ / "CUT.OBJ", original.substr(0, original.size() - 1));
+  write_file(dir_ / "BROKEN.OBJ", record(extdef, name("_x") + '\0') + record(extdef, name("_y")));
   std::string long_name(124, 'n');
   const std::string too_long = "!" + std::string(5000, 'a');
   struct Case {
@@ -246,6 +247,10 @@ TEST_F(ExtmendRun, RefusedBeforeAnyFileIsTouched) {
       {{"CUT.OBJ", "=P*"}, "Record cut short at offset " + std::to_string(
                                omf_bytes::records(original).back().offset) +
                                " of file 'CUT.OBJ'\n"},
+      // A symbol record whose entries overrun it: nothing is listed, not
+      // even a heading, and nothing renamed.
+      {{"BROKEN.OBJ"}, "Broken symbol record at offset 8 of file 'BROKEN.OBJ'\n"},
+      {{"BROKEN.OBJ", "_x", "=P*"}, "Broken symbol record at offset 8 of file 'BROKEN.OBJ'\n"},
       {{long_name}, "File name too long '" + long_name + "'\n"},
       // A pattern the matcher refuses (too long) decides nothing, so even
       // inverted it selects no name.

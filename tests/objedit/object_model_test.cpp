@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
+
+#ifdef _WIN32
+#include "tests/windows/support/wine.h"
+#endif
 
 #include "match/pattern_match.h"
 #include "objedit/object.h"
@@ -199,37 +202,63 @@ TEST_F(ObjectModelTest, OtherRecordsAreNeverChanged) {
 TEST_F(ObjectModelTest, BrokenModulesAreRefused) {
   using Outcome = Object::LoadResult::Outcome;
   std::string good = record(extdef, name("_a") + '\0');
-  struct Case {
+  // Records cut short or of length 0: the load refuses them.
+  struct Framing {
     const char* what;
     std::string bytes;
     Outcome outcome;
     unsigned long offset;
-  } cases[] = {
+  } framings[] = {
       {"type byte only", good + "\x8C", Outcome::truncated, 8},
       {"half a length", good + "\x8C\x05", Outcome::truncated, 8},
       {"body cut", good + raw("\x8C\x05\x00\x01\x41"), Outcome::truncated, 8},
       {"no checksum", record(0x88, "abc").substr(0, 6), Outcome::truncated, 0},
       {"length 0", good + std::string("\x88\x00\x00", 3) + good, Outcome::zeroLength, 8},
-      {"name past the body", record(extdef, "\x05" "ab"), Outcome::brokenSymbols, 0},
-      {"type index missing", record(extdef, name("ab")), Outcome::brokenSymbols, 0},
-      {"two-byte index cut", good + record(extdef, name("ab") + "\x81"), Outcome::brokenSymbols, 8},
-      {"pubdef frame cut", good + record(pubdef, std::string("\0\0\1", 3)), Outcome::brokenSymbols, 8},
-      {"pubdef header cut", record(pubdef, std::string("\0", 1)), Outcome::brokenSymbols, 0},
-      {"pubdef segment cut", record(pubdef, "\x01\x81"), Outcome::brokenSymbols, 0},
-      {"pubdef offset cut", record(pubdef, "\x01\x01" + name("ab") + "\x01"), Outcome::brokenSymbols, 0},
   };
-  for (const Case& c : cases) {
+  for (const Framing& c : framings) {
     ObjectFile module(path_.c_str());
     write_file(path_, c.bytes);
     Object::LoadResult loaded = module.load();
     EXPECT_EQ(loaded.outcome, c.outcome) << c.what;
     EXPECT_EQ(loaded.offset, c.offset) << c.what;
   }
+  // Symbol records whose entries overrun the body: every pass refuses them
+  // before it prints or renames anything.
+  struct Entries {
+    const char* what;
+    std::string bytes;
+    unsigned long offset;
+  } entries[] = {
+      {"name past the body", record(extdef, "\x05" "ab"), 0},
+      {"type index missing", record(extdef, name("ab")), 0},
+      {"two-byte index cut", good + record(extdef, name("ab") + "\x81"), 8},
+      {"pubdef frame cut", good + record(pubdef, std::string("\0\0\1", 3)), 8},
+      {"pubdef header cut", record(pubdef, std::string("\0", 1)), 0},
+      {"pubdef segment cut", record(pubdef, "\x01\x81"), 0},
+      {"pubdef offset cut", good + good + record(pubdef, "\x01\x01" + name("ab") + "\x01"), 16},
+  };
+  using Pass = ObjectFile::PassResult::Outcome;
+  for (const Entries& c : entries) {
+    for (int pass = 0; pass < 3; ++pass) {
+      ObjectFile module(path_.c_str());
+      write_file(path_, c.bytes);
+      ASSERT_TRUE(module.load(pass == 2 ? Object::Use::editing : Object::Use::reading).ok()) << c.what;
+      testing::internal::CaptureStdout();
+      ObjectFile::PassResult result = pass == 0 ? module.listSymbols("") : module.renameSymbols("", "P*");
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+      EXPECT_EQ(result.outcome, Pass::brokenSymbols) << c.what << " in pass " << pass;
+      EXPECT_EQ(result.offset, c.offset) << c.what << " in pass " << pass;
+    }
+  }
 }
 
 // An editing load waits for the lock of the file; when the holder has
 // meanwhile put another file under the name, that one is loaded.
 TEST_F(ObjectModelTest, EditingLoadWaitsAndLoadsWhatTheHolderLeft) {
+#ifdef _WIN32
+  if (testing_support::under_wine())
+    GTEST_SKIP() << "Wine cannot put a file in the place of one that is open, as the holder does here";
+#endif
   const std::string old_module = record(extdef, name("_old") + '\0');
   const std::string new_module = record(extdef, name("_new") + '\0') + record(0x88, "");
   write_file(path_, old_module);
@@ -241,7 +270,7 @@ TEST_F(ObjectModelTest, EditingLoadWaitsAndLoadsWhatTheHolderLeft) {
   std::thread waiting([&] { loaded = module.load(Object::Use::editing); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time to open the old file and wait
   write_file(dir_ / "next.obj", new_module);
-  ASSERT_EQ(std::rename((dir_ / "next.obj").c_str(), path_.c_str()), 0);
+  ASSERT_TRUE(platform::replace_file((dir_ / "next.obj").c_str(), path_.c_str()));
   EXPECT_TRUE(holder.close());
   waiting.join();
   ASSERT_TRUE(loaded.ok());

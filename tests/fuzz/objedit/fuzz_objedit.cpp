@@ -122,6 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     original.push_back({r->type, r->length, bodyOf(*r), r->checksum});
   check(static_cast<long>(original.size()) == count, "record count");
 
+  // A symbol record whose entries overrun it stops every pass at its
+  // offset before anything is listed or renamed.
+  unsigned long offset = 0;
+  const Object::Record* broken = module.first;
+  for (; broken != nullptr && symbol_names::namesFit(*broken); broken = broken->next)
+    offset += 3u + broken->length;
+  if (broken != nullptr) {
+    using Outcome = ObjectFile::PassResult::Outcome;
+    ObjectFile::PassResult listed = module.listSymbols("");
+    check(listed.outcome == Outcome::brokenSymbols && listed.offset == offset, "broken record listed");
+    ObjectFile fresh(in.c_str());
+    check(fresh.load(Object::Use::editing).ok(), "second load");
+    ObjectFile::PassResult renamed = fresh.renameSymbols(".+", "P*");
+    check(renamed.outcome == Outcome::brokenSymbols && renamed.offset == offset, "broken record renamed");
+    return 0;
+  }
+
   module.listSymbols("");
   module.listSymbols("!^_[a-z]");
   const char* passes[][2] = {{".+", "P*"}, {"!x", "*_suffix"}, {"^[A-Z]", "NEW"},
