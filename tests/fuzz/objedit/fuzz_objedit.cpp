@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(listed.outcome == Outcome::brokenSymbols && listed.offset == offset, "broken record listed");
     ObjectFile fresh(in.c_str());
     check(fresh.load(Object::Use::editing).ok(), "second load");
-    ObjectFile::PassResult renamed = fresh.renameSymbols(".+", "P*");
+    // Every name to itself: no name or record can grow too long first.
+    ObjectFile::PassResult renamed = fresh.renameSymbols("", "*");
     check(renamed.outcome == Outcome::brokenSymbols && renamed.offset == offset, "broken record renamed");
     return 0;
   }
