@@ -1,43 +1,52 @@
 #!/usr/bin/env bash
-# extmend on a large generated module (120,000 names in EXTDEF and PUBDEF
-# records), next to a plain copy of the same file, the floor for a tool
-# that reads and writes it whole. Prints two table rows; figures are
-# medians over several runs, in milliseconds.
-#   bench/extmend/run.sh <release-build-dir>
+# extmend on large generated modules (names in EXTDEF and PUBDEF records of
+# about 1 KB, as assemblers write them), each workload next to its peer on
+# the same file in the same run, in turn (A B A B, by time_turns):
+#   listing, with the default pattern and with a real one (^_ext, which the
+#     matcher decides), against a plain copy (cp), the floor for a tool that
+#     reads the file whole;
+#   renaming with a prefix, with both patterns, against a copy flushed to
+#     the disk (dd bs=1M conv=fsync), the floor for a durable rewrite: the
+#     edited module is on the disk before it takes the module's place.
+# Prints table rows for 1,000, 120,000 and 1,000,000 names; figures are
+# medians in milliseconds, the ratio the median of the ratios pair by pair.
+#   bench/extmend/run.sh <release-build-dir>   (BENCH_QUICK=1: 1,000 names, two runs)
 set -euo pipefail
 build=${1:?usage: run.sh <release-build-dir>}
 bin=$build/bin
-names=120000
+sizes="1000 120000 1000000"
 runs=25
-if [ -n "${BENCH_QUICK:-}" ]; then names=1000; runs=2; fi
+if [ -n "${BENCH_QUICK:-}" ]; then sizes=1000; runs=2; fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$bin/make_bench_module" "$work/big.obj" "$names"
 cd "$work"
 export LC_ALL=C
 
-# Median wall time in milliseconds of a command, by hyperfine; `prepare`
-# runs before each timing (not counted).
-median_ms() {
-  local prepare=$1 command=$2
-  hyperfine -N --style none --warmup 3 --runs "$runs" --prepare "$prepare" \
-    --export-json "$work/t.json" "$command" > /dev/null 2>&1
-  python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%.2f" % (r["median"]*1000))' "$work/t.json"
-}
-
+# | workload | extmend | peer | ratio |, from time_turns' three figures.
 row() {
-  local workload=$1 ours=$2 peer=$3
-  python3 -c 'import sys; w,a,b=sys.argv[1],float(sys.argv[2]),float(sys.argv[3]); print("| %s | extmend %.2f ms | cp %.2f ms | %.2f |" % (w,a,b,a/b))' \
-    "$workload" "$ours" "$peer"
+  local workload=$1 peer=$2 figures=$3
+  set -- $figures
+  printf '| %s | extmend %s ms | %s %s ms | %s |\n' "$workload" "$1" "$peer" "$2" "$3"
 }
 
-# Each rename starts from the unedited module and no backup, as each copy
-# starts with no file at its destination.
-printf 'cp big.obj work.obj && rm -f work.ob_\n' > fresh.sh
-fresh="bash fresh.sh"
-copy=$(median_ms "rm -f copy.obj" "cp big.obj copy.obj")
-list=$(median_ms true "$bin/extmend big.obj")
-row "list every name of a $names-name object module (stdout to /dev/null)" "$list" "$copy"
-rename=$(median_ms "$fresh" "$bin/extmend work.obj =P_*")
-row "rename every name of a $names-name object module with a prefix" "$rename" "$copy"
+for names in $sizes; do
+  "$bin/make_bench_module" module.obj "$names"
+  size=$(($(wc -c < module.obj) / 1024))
+  what="$names-name module ($size KB)"
+  # Each rename starts from the unedited module and no backup, as each copy
+  # starts with no file at its destination.
+  fresh="cp module.obj work.obj && rm -f work.ob_"
+  for pattern in "" "^_ext"; do
+    shown=${pattern:-the default pattern}
+    row "list the names of a $what, $shown (output to /dev/null)" cp \
+      "$("$bin/time_turns" "$runs" true "$bin/extmend module.obj $pattern" \
+           "rm -f copy.obj" "cp module.obj copy.obj")"
+  done
+  for pattern in "" "^_ext"; do
+    shown=${pattern:-the default pattern}
+    row "rename the names of a $what, $shown, with a prefix" "dd bs=1M conv=fsync" \
+      "$("$bin/time_turns" "$runs" "$fresh" "$bin/extmend work.obj $pattern =P_*" \
+           "rm -f copy.obj" "dd if=module.obj of=copy.obj bs=1M conv=fsync")"
+  done
+done
