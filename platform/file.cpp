@@ -17,6 +17,7 @@
 
 #include "platform/fault.h"
 #include "platform/path.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -53,30 +54,6 @@ bool random_letters(char out[8]) {
 }
 
 mode_t mode_of(Permissions permissions) { return permissions == Permissions::user_only ? 0600 : 0666; }
-
-// The length of a temporary name's ".~" and letters.
-constexpr std::size_t temporary_suffix = 10;
-
-// Copies the target and ".~" into `dos_path`, ended where the eight letters
-// will end; `n` is the target's length.
-Status start_temporary_name(const char* dos_target, char* dos_path, std::size_t capacity, std::size_t& n) {
-  n = std::strlen(dos_target);
-  if (n + temporary_suffix + 1 > capacity) return Status::failure(ENAMETOOLONG);
-  std::memcpy(dos_path, dos_target, n);
-  std::memcpy(dos_path + n, ".~", 2);
-  dos_path[n + temporary_suffix] = '\0';
-  return Status();
-}
-
-// Whether a directory entry is a temporary name of the file `base`.
-bool is_temporary_of(const char* entry, const char* base, std::size_t base_length) {
-  if (std::strlen(entry) != base_length + temporary_suffix || std::memcmp(entry, base, base_length) != 0 ||
-      entry[base_length] != '.' || entry[base_length + 1] != '~')
-    return false;
-  for (const char* p = entry + base_length + 2; *p != '\0'; ++p)
-    if (!((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9'))) return false;
-  return true;
-}
 
 }  // namespace
 

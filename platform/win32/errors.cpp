@@ -48,6 +48,7 @@ constexpr Reason reason_texts[] = {
     {EOVERFLOW, "Value too large for defined data type"},
     {EWOULDBLOCK, "Resource temporarily unavailable"},
     {ENOTSUP, "Operation not supported"},
+    {EOPNOTSUPP, "Operation not supported"},
     {ETIMEDOUT, "Connection timed out"},
     {ECONNREFUSED, "Connection refused"},
 };

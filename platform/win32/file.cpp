@@ -13,6 +13,7 @@
 #include "platform/fault.h"
 #include "platform/path.h"
 #include "platform/sjis.h"
+#include "platform/temporary_name.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/security.h"
@@ -43,15 +44,22 @@ bool random_letters(char out[8]) {
   return true;
 }
 
-// The directory part of a DOS path, without its closing separator ("." when
-// there is none, "X:" for a path on a drive's current directory), into
-// `dir`; separators are found as whole characters.
-void directory_of(const char* path, HostPath& dir) {
+// The last separator of a DOS path ("\\" or "/", found as whole
+// characters), or null.
+const char* last_separator(const char* path) {
   const char* last = nullptr;
   for (const char* p = path; *p != '\0'; ++p) {
     if (*p == '\\' || *p == '/') last = p;
     else if (is_sjis_lead(static_cast<unsigned char>(*p)) && p[1] != '\0') ++p;
   }
+  return last;
+}
+
+// The directory part of a DOS path, without its closing separator ("." when
+// there is none, "X:" for a path on a drive's current directory), into
+// `dir`.
+void directory_of(const char* path, HostPath& dir) {
+  const char* last = last_separator(path);
   std::size_t n = 0;
   if (last != nullptr) n = static_cast<std::size_t>(last - path) + (last == path || (last == path + 2 && path[1] == ':'));
   else if (path[0] != '\0' && path[1] == ':') n = 2;
@@ -151,11 +159,8 @@ Status File::create_new_private(const char* dos_path) {
 
 Status File::create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
                                      std::size_t capacity) {
-  const std::size_t n = std::strlen(dos_target);
-  if (n + 11 > capacity) return Status::failure(ENAMETOOLONG);  // ".~", eight letters, NUL
-  std::memcpy(dos_path, dos_target, n);
-  std::memcpy(dos_path + n, ".~", 2);
-  dos_path[n + 10] = '\0';
+  std::size_t n = 0;
+  if (Status s = start_temporary_name(dos_target, dos_path, capacity, n); !s) return s;
   win32::UserOnlyAccess user_only;
   if (permissions == Permissions::user_only) {
     if (Status s = user_only.build(); !s) return s;
@@ -392,6 +397,23 @@ Status MemoryBlock::allocate(std::size_t n) {
   return Status();
 }
 
+// Windows names every file from its creation on, and no file can get a name
+// later: these fail as the contract says a file system without unnamed
+// files does, and a caller takes a temporary name instead.
+Status File::create_unnamed_beside(const char* /*dos_target*/, Permissions /*permissions*/) {
+  return Status::failure(EOPNOTSUPP);
+}
+
+Status File::link_beside(const char* /*dos_target*/, char* dos_path, std::size_t capacity) {
+  if (capacity > 0) dos_path[0] = '\0';
+  return Status::failure(fd_ < 0 ? EBADF : EOPNOTSUPP);
+}
+
+Status File::flush() {
+  if (fd_ < 0) return Status::failure(EBADF);
+  return flush_buffer();
+}
+
 bool path_exists(const char* dos_path) {
   WidePath path;
   return win32::to_wide_path(dos_path, path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -502,6 +524,58 @@ Status follow_links(const char* dos_path, char* dos_target, std::size_t capacity
     name += 4;
   }
   return win32::to_shift_jis(name, dos_target, capacity, win32::Unmapped::fail);
+}
+
+Status remove_abandoned_temporaries(const char* dos_target) {
+  HostPath dir;
+  directory_of(dos_target, dir);
+  const char* separator = last_separator(dos_target);
+  const char* base = separator != nullptr ? separator + 1
+                                          : (dos_target[0] != '\0' && dos_target[1] == ':' ? dos_target + 2 : dos_target);
+  const std::size_t base_length = std::strlen(base);
+  // The directory, a separator, the target's name and "*".
+  HostPath pattern;
+  const std::size_t d = std::strlen(dir.text);
+  if (d + 1 + base_length + 3 >= host_path_capacity) return Status::failure(ENAMETOOLONG);
+  std::memcpy(pattern.text, dir.text, d);
+  pattern.text[d] = '\\';
+  std::memcpy(pattern.text + d + 1, base, base_length);
+  std::memcpy(pattern.text + d + 1 + base_length, ".~*", 4);
+  WidePath wide_pattern;
+  if (Status s = win32::to_wide_path(pattern.text, wide_pattern); !s) return s;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(wide_pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? Status() : Status::failure(win32::errno_of(error));
+  }
+  do {
+    char name[MAX_PATH * 2 + 1];
+    if (!win32::to_shift_jis(entry.cFileName, name, sizeof name, win32::Unmapped::fail) ||
+        !is_temporary_of(name, base, base_length) || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      continue;
+    HostPath path;
+    std::memcpy(path.text, pattern.text, d + 1);
+    const std::size_t n = std::strlen(name);
+    if (d + 1 + n >= host_path_capacity) continue;
+    std::memcpy(path.text + d + 1, name, n + 1);
+    WidePath wide;
+    if (!win32::to_wide_path(path.text, wide)) continue;
+    // A file whose writer is alive is locked; the lock of a killed one went
+    // with it. It is removed through the handle that holds its lock, so
+    // the name removed is the file that was found free; a link is left.
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | DELETE, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_DISPOSITION_INFO remove = {TRUE};
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+        win32::lock_exclusive(h, false))
+      (void)SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove);
+    CloseHandle(h);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return Status();
 }
 
 }  // namespace platform
