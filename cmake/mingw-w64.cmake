@@ -20,6 +20,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every program stands alone: the C and C++ runtimes are linked in, so a
-# plain Windows runs it with nothing installed.
+# Every program stands alone: the C and C++ runtimes and zlib are linked in,
+# so a plain Windows runs it with nothing installed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(ZLIB_USE_STATIC_LIBS ON)

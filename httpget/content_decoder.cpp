@@ -1,9 +1,11 @@
 #include "httpget/content_decoder.h"
 
-#include <brotli/decode.h>
 #include <zlib.h>
 
 #include <functional>
+#ifdef HTTPGET_BROTLI
+#include <brotli/decode.h>
+#endif
 #ifdef HTTPGET_ZSTD
 #include <zstd.h>
 #endif
@@ -137,6 +139,7 @@ class ZlibStage : public ContentDecoder::Stage {
   std::size_t head_length_ = 0;
 };
 
+#ifdef HTTPGET_BROTLI
 class BrotliStage : public ContentDecoder::Stage {
  public:
   BrotliStage() : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {}
@@ -181,6 +184,7 @@ class BrotliStage : public ContentDecoder::Stage {
   BrotliDecoderState* state_;
   bool began_ = false, ended_ = false;
 };
+#endif
 
 #ifdef HTTPGET_ZSTD
 class ZstdStage : public ContentDecoder::Stage {
@@ -271,7 +275,9 @@ std::unique_ptr<ContentDecoder::Stage> stage_for(std::string_view coding) {
   if (same_ignoring_case(coding, "gzip") || same_ignoring_case(coding, "x-gzip"))
     return std::make_unique<ZlibStage>(true);
   if (same_ignoring_case(coding, "deflate")) return std::make_unique<ZlibStage>(false);
+#ifdef HTTPGET_BROTLI
   if (same_ignoring_case(coding, "br")) return std::make_unique<BrotliStage>();
+#endif
 #ifdef HTTPGET_ZSTD
   if (same_ignoring_case(coding, "zstd")) return std::make_unique<ZstdStage>();
 #endif
@@ -281,11 +287,14 @@ std::unique_ptr<ContentDecoder::Stage> stage_for(std::string_view coding) {
 }  // namespace
 
 const char* accepted_codings() {
-#ifdef HTTPGET_ZSTD
-  return "gzip, deflate, br, zstd";
-#else
-  return "gzip, deflate, br";
+  return "gzip, deflate"
+#ifdef HTTPGET_BROTLI
+         ", br"
 #endif
+#ifdef HTTPGET_ZSTD
+         ", zstd"
+#endif
+      ;
 }
 
 ContentDecoder::ContentDecoder() = default;

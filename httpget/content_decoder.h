@@ -1,5 +1,6 @@
 // The content codings of a response body (Content-Encoding: gzip, deflate,
-// br, zstd), decoded as the body arrives.
+// and br and zstd where the build has their libraries), decoded as the body
+// arrives.
 //
 // A page is whole only when every coding's stream has reached the end it
 // announces: a body cut anywhere inside a stream is refused at finish(),

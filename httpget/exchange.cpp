@@ -1,7 +1,5 @@
 #include "httpget/exchange.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,9 +9,8 @@
 
 #include "httpget/content_decoder.h"
 #include "httpget/page_file.h"
-#include "httpget/version.h"
+#include "httpget/transfer.h"
 #include "platform/file.h"
-#include "platform/name_lookup.h"
 
 namespace httpget {
 
@@ -38,9 +35,9 @@ bool ends_ignoring_case(std::string_view text, std::string_view suffix) {
 // One try of the exchange: the latest response's header lines, its body on
 // the way through the content decoder into the page file, and the watch
 // over its size and speed.
-class Attempt final : public DecodedSink {
+class Attempt final : public ResponseSink, DecodedSink {
  public:
-  Attempt(CURL* curl, const Settings& settings) : curl_(curl), settings_(settings) {}
+  explicit Attempt(const Settings& settings) : settings_(settings) {}
 
   bool open_page(const std::string& target, std::string& error) { return page_.open(target, error); }
 
@@ -61,7 +58,7 @@ class Attempt final : public DecodedSink {
     return true;
   }
 
-  std::size_t on_header(std::string_view line) {
+  void header_line(std::string_view line) override {
     received_ += line.size();
     if (line.substr(0, 5) == "HTTP/") {
       // A redirect's or an interim response's lines go when the next
@@ -75,11 +72,10 @@ class Attempt final : public DecodedSink {
       content_encoding_.append(value);
     }
     if (line != "\r\n" && line != "\n") header_.append(line);
-    return line.size();
   }
 
   // False stops the transfer; stopped() tells why.
-  bool on_body(const char* data, std::size_t n) {
+  bool body_bytes(const char* data, std::size_t n) override {
     received_ += n;
     received_body_ += static_cast<long long>(n);
     if (received_body_ > settings_.max_size) return stop(too_large());
@@ -105,14 +101,12 @@ class Attempt final : public DecodedSink {
 
   // Fewer than stall speed × stall time bytes in any stretch of stall time
   // since the connection stood is a stall. False stops the transfer.
-  bool on_progress(curl_off_t uploaded) {
+  bool progress(long long uploaded, bool connected) override {
     if (settings_.stall_time_ms == 0) return true;
     const Clock::time_point now = Clock::now();
-    const long long moved = received_ + static_cast<long long>(uploaded);
+    const long long moved = received_ + uploaded;
     if (!connected_) {
-      curl_off_t connect_time = 0;
-      curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connect_time);
-      if (connect_time == 0) return true;
+      if (!connected) return true;
       connected_ = true;
       mark_time_ = now;
       mark_bytes_ = moved;
@@ -147,7 +141,6 @@ class Attempt final : public DecodedSink {
     return false;
   }
 
-  CURL* curl_;
   const Settings& settings_;
   PageFile page_;
   ContentDecoder decoder_;
@@ -160,54 +153,11 @@ class Attempt final : public DecodedSink {
   Failure stopped_;
 };
 
-extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  const std::size_t n = size * count;
-  // A short count makes libcurl end the transfer with CURLE_WRITE_ERROR.
-  return static_cast<Attempt*>(user)->on_body(data, n) ? n : 0;
-}
-
-extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  return static_cast<Attempt*>(user)->on_header(std::string_view(data, size * count));
-}
-
-extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
-  return static_cast<Attempt*>(user)->on_progress(uploaded) ? 0 : 1;
-}
-
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-// The host named by a URI; empty, with the reason, when the URI is not one
-// that libcurl would send.
-std::string host_of(const std::string& uri, std::string* why = nullptr) {
-  std::string host;
-  CURLU* url = curl_url();
-  char* part = nullptr;
-  CURLUcode code = url == nullptr ? CURLUE_OUT_OF_MEMORY : curl_url_set(url, CURLUPART_URL, uri.c_str(), 0);
-  if (code == CURLUE_OK) code = curl_url_get(url, CURLUPART_HOST, &part, 0);
-  if (code == CURLUE_OK) {
-    host = part;
-    curl_free(part);
-  } else if (why != nullptr) {
-    *why = curl_url_strerror(code);
-  }
-  curl_url_cleanup(url);
-  return host;
-}
-
 // Names under "invalid." never exist (RFC 6761); they fail at once, without
 // asking a resolver that may be slow or out of reach.
 bool is_reserved_invalid(std::string host) {
   if (!host.empty() && host.back() == '.') host.pop_back();
   return ends_ignoring_case(host, ".invalid") || (host.size() == 7 && ends_ignoring_case(host, "invalid"));
-}
-
-std::string default_user_agent() {
-  return std::string(program_name) + "/" + program_version + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
 }
 
 // Statuses by which a server asks to be asked again later.
@@ -226,65 +176,18 @@ struct Outcome {
   long retry_after_ms = -1;  // what the server asked for, if it did
 };
 
-Outcome failure_of(CURLcode code, CURL* curl, const char* detail, const Order& order, const Settings& settings) {
-  std::string why = detail[0] != '\0' ? detail : curl_easy_strerror(code);
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST: {
-      // Looked up again only to tell a name that does not exist from a
-      // resolver that could not answer.
-      const std::string host = host_of(order.uri);
-      const bool temporary = platform::look_up_host(host.c_str()) != platform::NameLookup::not_found;
-      return {false, {exit_host_not_found, "host not found: " + host}, temporary};
-    }
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return {false, {exit_host_not_found, "proxy host not found: " + why}};
-    case CURLE_COULDNT_CONNECT: {
-      long os_error = 0;
-      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_error);
-      if (os_error == ECONNREFUSED) return {false, {exit_connection_refused, "connection refused: " + why}, true};
-      return {false, {exit_connection_refused, "cannot connect: " + why}, true};
-    }
-    case CURLE_OPERATION_TIMEDOUT:
-      return {false, {exit_timeout, "timed out: " + why}, true};
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-      return {false, {exit_cut_short, "transfer cut short: " + why}, true};
-    case CURLE_TOO_MANY_REDIRECTS:
-      return {false, {exit_too_many_redirects,
-                      "too many redirects (more than " + std::to_string(settings.max_redirects) + ")"}};
-    case CURLE_FILESIZE_EXCEEDED:
-      return {false, {exit_too_large, "page larger than " + std::to_string(settings.max_size) +
-                                          " bytes (HTTPGET_MAX_SIZE)"}};
-    case CURLE_URL_MALFORMAT:
-      return {false, {exit_bad_order, "bad URI " + order.uri + ": " + why}};
-    default:
-      return {false, {exit_other_failure, "exchange failed: " + why}};
-  }
-}
-
 // One try: the request goes out, the response comes into `attempt`.
-Outcome try_once(CURL* curl, Attempt& attempt, const Order& order, const Settings& settings, char* detail) {
-  detail[0] = '\0';
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &attempt);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &attempt);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &attempt);
-  const CURLcode result = curl_easy_perform(curl);
-
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (is_try_again_status(status)) {
-    curl_off_t retry_after = 0;
-    curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after);
+Outcome try_once(Transfer& transfer, Attempt& attempt) {
+  const TransferResult result = transfer.run(attempt);
+  if (is_try_again_status(result.status)) {
     std::string line = attempt.header().substr(0, attempt.header().find_first_of("\r\n"));
     Outcome outcome{false, {exit_try_again, "the server asks to try again: " + line}, true};
-    if (retry_after > 0) outcome.retry_after_ms = static_cast<long>(std::min<curl_off_t>(retry_after, 86400) * 1000);
+    if (result.retry_after_ms > 0) outcome.retry_after_ms = result.retry_after_ms;
     return outcome;
   }
-  if (result != CURLE_OK) {
+  if (!result.completed) {
     if (attempt.stopped().code != exit_done) return {false, attempt.stopped()};
-    return failure_of(result, curl, detail, order, settings);
+    return {false, result.failure, result.retryable};
   }
   Outcome whole;
   whole.done = true;
@@ -296,8 +199,8 @@ Outcome try_once(CURL* curl, Attempt& attempt, const Order& order, const Setting
 bool run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings,
                   Failure& failure) {
   std::string why;
-  std::string host = host_of(order.uri, &why);
-  if (host.empty()) {
+  std::string host;
+  if (!host_of(order.uri, host, why)) {
     failure = {exit_bad_order, "bad URI " + order.uri + ": " + why};
     return false;
   }
@@ -313,66 +216,19 @@ bool run_exchange(const Order& order, const RequestEntity& entity, const Setting
     failure = {exit_not_writable, "cannot create " + order.response_header + ": " + created.text()};
     return false;
   }
-
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) {
-    failure = {exit_other_failure, "libcurl cannot start"};
-    return false;
-  }
-  CURL* c = curl.get();
-  char detail[CURL_ERROR_SIZE] = "";
-  const std::string agent = settings.user_agent.empty() ? default_user_agent() : settings.user_agent;
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(c, CURLOPT_URL, order.uri.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
-  // The codings are decoded here, where a stream that ends early is seen.
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, accepted_codings());
-  curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  // Cookies live for the exchange: a redirect gets those its response set.
-  curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-  if (!settings.ca_bundle.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_bundle.c_str());
-    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-  }
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, settings.connect_timeout_ms);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, settings.timeout_ms);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_size));
-  if (settings.max_redirects > 0) {
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, settings.max_redirects);
-  }
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
-  if (order.method == Order::Method::post) {
-    curl_slist* list = nullptr;
-    for (const std::string& line : entity.header_lines) list = curl_slist_append(list, line.c_str());
-    // The body goes out at once rather than after a 100 Continue that
-    // simple servers never send.
-    list = curl_slist_append(list, "Expect:");
-    headers.reset(list);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, entity.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(entity.body.size()));
-  }
+  Transfer transfer;
+  if (!transfer.prepare(order, entity, settings, failure)) return false;
 
   // Each try has a page file of its own; the last one's header is stored.
   std::unique_ptr<Attempt> attempt;
   Outcome outcome;
   for (long tries = 1;; ++tries) {
-    attempt = std::make_unique<Attempt>(c, settings);
+    attempt = std::make_unique<Attempt>(settings);
     if (!attempt->open_page(order.response_body, why)) {
       outcome = {false, {exit_not_writable, why}};
       break;
     }
-    outcome = try_once(c, *attempt, order, settings, detail);
+    outcome = try_once(transfer, *attempt);
     if (outcome.done || !outcome.retryable) break;
     if (tries > settings.retries) {
       if (tries > 1) outcome.failure.reason += " (" + std::to_string(tries) + " tries)";

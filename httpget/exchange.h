@@ -1,4 +1,5 @@
-// One HTTP exchange on libcurl, as an order file describes it.
+// One HTTP exchange, as an order file describes it, on the transport of
+// this build (transfer.h).
 #pragma once
 
 #include "httpget/exit_codes.h"

@@ -3,8 +3,6 @@
 //   httpget.exe @ORDER-FILE
 //
 // The exit codes are listed in exit_codes.h; the settings in settings.h.
-#include <curl/curl.h>
-
 #include <cstring>
 
 #include "httpget/exchange.h"
@@ -12,7 +10,9 @@
 #include "httpget/order_file.h"
 #include "httpget/request_entity.h"
 #include "httpget/settings.h"
+#include "httpget/transfer.h"
 #include "httpget/version.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 
 namespace {
@@ -36,7 +36,7 @@ int run(int argc, char** argv) {
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     platform::console_printf(platform::Stream::out, "%s %s\n%s\n", program_name, program_version,
-                             curl_version());
+                             transport_version().c_str());
     return exit_done;
   }
   if (argc != 2 || argv[1][0] != '@' || argv[1][1] == '\0')
@@ -58,9 +58,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-    return fail({httpget::exit_other_failure, "libcurl cannot start"});
+  platform::take_arguments(argc, argv);
+  httpget::Failure failure;
+  if (!httpget::start_transport(failure)) return fail(failure);
   int code = run(argc, argv);
-  curl_global_cleanup();
+  httpget::stop_transport();
   return code;
 }

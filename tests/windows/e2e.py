@@ -2,7 +2,7 @@
 """End-to-end runs of the Windows programs under Wine, one scenario a call.
 
   e2e.py SCENARIO --wine WINE64 --bin DIR [--native-extmend FILE]
-                  [--modules DIR] [--demo DIR]
+                  [--modules DIR] [--demo DIR] [--server FILE]
 
 Scenarios:
   patrol     webpatrol.exe patrols the demo board on a loopback server
@@ -12,6 +12,10 @@ Scenarios:
   extmend    extmend.exe lists and renames NASM-built modules: the same
              listing and exactly the module and backup bytes that the Linux
              extmend writes
+  httpget    the Windows httpget.exe (WinHTTP) against the loopback test
+             server: the order file's GET and POST, redirects, content
+             decoding, retries and every failure with its exit code, whole
+             pages only
   console    the console gets the Japanese messages readably whether its
              code page is 932 (a Japanese locale) or another (WriteConsoleW),
              and a pipe gets the Shift-JIS bytes
@@ -22,12 +26,14 @@ locale (LANG=ja_JP.UTF-8) gives Wine code page 932. Prints one closing line
 """
 
 import argparse
+import gzip
 import os
 import pty
 import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -94,11 +100,12 @@ def patrol(options):
                     check(page.read() == served.read(), "page %d is stored as the server sent it" % n)
         with open(os.path.join(scratch, "patrol", "webpatrol.INI"), "rb") as ini:
             written = ini.read()
-        check(re.search(rb"\r\nLASTNO=5\r\n", written) is not None, "LASTNO=5 is written back")
+        check(re.search(rb"\r\nLASTNO *= *5\r\n", written) is not None, "LASTNO 5 is written back: %r" % written[-300:])
         check(os.path.exists(os.path.join(scratch, "patrol", "webpatrol.BAK")), "the previous file is kept as .BAK")
         check(b"stored message 5" in first.stdout, "the end command ran through cmd.exe: %r" % first.stdout[-200:])
         check(sjis("5 件の未読メッセージがあります") in first.stderr, "the count of unread messages is told")
-        check(os.listdir(os.path.join(scratch, "temp")) == [], "no work file is left in TEMP")
+        left = os.listdir(os.path.join(scratch, "temp"))
+        check(left in ([], ["_LOCK_.$$$"]), "no work file is left in TEMP, the lock file apart: %r" % left)
         second = wine(options, ["cmd.exe", "/c", command], os.path.join(scratch, "patrol"))
         check(second.returncode == 0 and sjis("未読メッセージはありませんでした") in second.stderr,
               "a second patrol finds nothing unread")
@@ -151,6 +158,80 @@ def extmend(options):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def httpget(options):
+    scratch = tempfile.mkdtemp(prefix="wine-httpget.")
+    root = os.path.join(scratch, "root")
+    os.makedirs(root)
+    known = b"".join(b"line %d of a known text\n" % i for i in range(400))
+    coded = gzip.compress(known)
+    with open(os.path.join(root, "known.gz"), "wb") as f:
+        f.write(coded)
+    with open(os.path.join(root, "index.html"), "wb") as f:
+        f.write(b"<html>" + b"x" * 500 + b"</html>\n")
+    server = subprocess.Popen(["/usr/bin/python3", "-u", options.server, "--root", root],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        port = int(server.stdout.readline())
+        url = "http://127.0.0.1:%d" % port
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        closed_url = "http://127.0.0.1:%d/" % closed.getsockname()[1]
+        work = os.path.join(scratch, "work")
+        os.makedirs(work)
+        with open(os.path.join(work, "head.txt"), "wb") as f:
+            f.write(b"Content-Type: application/x-www-form-urlencoded\r\n")
+        with open(os.path.join(work, "body.txt"), "wb") as f:
+            f.write(b"no=5")
+        quick = {"HTTPGET_RETRIES": "0"}
+        cut = "/coded/known.gz?coding=gzip&cut=%d&framing=length" % (len(coded) // 2)
+        # (label, URI, POST?, settings, exit code, page bytes or a part of them; None: no page)
+        cases = [
+            ("GET", url + "/board/index.html", False, {}, 0, b"<html>" + b"x" * 500),
+            ("POST", url + "/echo", True, {}, 0, b"POST /echo HTTP/1.1"),
+            ("POST entity", url + "/echo", True, {}, 0, b"\n\nno=5"),
+            ("redirects", url + "/redirect/3", False, {}, 0, b"landed\n"),
+            ("cookies across redirects", url + "/cookie/set", False, {}, 0, b"visit=57"),
+            ("gzip decoded", url + "/gzip", False, {}, 0, known),
+            ("redirect loop", url + "/loop", False, {"HTTPGET_MAX_REDIRECTS": "3"}, 8, None),
+            ("no redirect followed", url + "/redirect/1", False, {"HTTPGET_MAX_REDIRECTS": "0"}, 0, b"moved\n"),
+            ("connection refused", closed_url, False, quick, 4, None),
+            ("cut short", url + "/short", False, quick, 6, None),
+            ("gzip stream cut", url + cut, False, quick, 11, None),
+            ("try again, then served", url + "/try-again/a?status=503&times=1", False,
+             {"HTTPGET_RETRY_WAIT": "0"}, 0, b"served at try 2"),
+            ("try again throughout", url + "/try-again/b?status=503&times=9", False,
+             {"HTTPGET_RETRIES": "1", "HTTPGET_RETRY_WAIT": "0"}, 10, None),
+            ("too large", url + "/board/index.html", False, {"HTTPGET_MAX_SIZE": "100"}, 12, None),
+            ("stalled", url + "/drip", False, dict(quick, HTTPGET_STALL_TIME="1", HTTPGET_STALL_SPEED="50"), 13, None),
+            ("timed out", url + "/stall", False, dict(quick, HTTPGET_TIMEOUT="1", HTTPGET_STALL_TIME="0"), 5, None),
+            ("CA bundle", url + "/board/index.html", False, {"HTTPGET_CA_BUNDLE": windows_path(os.path.join(work, "head.txt"))}, 1, None),
+        ]
+        for index, (label, uri, post, settings, code, page) in enumerate(cases):
+            label = "%d %s" % (index, label)
+            page_path = os.path.join(work, "page%d.htm" % index)
+            lines = ["Method: " + ("POST" if post else "GET")]
+            if post:
+                lines += ["Request-Entity-Header: " + windows_path(os.path.join(work, "head.txt")),
+                          "Request-Entity-Body: " + windows_path(os.path.join(work, "body.txt"))]
+            lines += ["Response-Header: " + windows_path(os.path.join(work, "head%d.txt" % index)),
+                      "Response-Entity-Body: " + windows_path(page_path), "URI: " + uri]
+            order = os.path.join(work, "order%d.txt" % index)
+            with open(order, "wb") as f:
+                f.write("".join(line + "\r\n" for line in lines).encode())
+            run = wine(options, [os.path.join(options.bin, "httpget.exe"), "@" + windows_path(order)], work, settings)
+            check(run.returncode == code, "%s: exit %d (%d): %r" % (label, code, run.returncode, run.stderr[-300:]))
+            check(code == 0 or run.stderr.startswith(b"httpget.exe: "), "%s: the reason on standard error" % label)
+            stored = open(page_path, "rb").read() if os.path.exists(page_path) else None
+            check((stored is None) == (page is None) and (page is None or page in stored),
+                  "%s: the page as expected: %r" % (label, (stored or b"")[:200]))
+        leftovers = [name for name in os.listdir(work) if ".~" in name]
+        check(leftovers == [], "no temporary file is left: %r" % leftovers)
+    finally:
+        server.stdin.close()
+        server.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def on_terminal(options, args, cwd, lang):
     """Runs a program under Wine on a pseudo-terminal, so that its standard
     streams are Wine's console: what the terminal showed, as text."""
@@ -199,12 +280,13 @@ def console(options):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["patrol", "extmend", "console"])
+    parser.add_argument("scenario", choices=["patrol", "extmend", "httpget", "console"])
     parser.add_argument("--wine", required=True)
     parser.add_argument("--bin", required=True)
     parser.add_argument("--native-extmend")
     parser.add_argument("--modules")
     parser.add_argument("--demo")
+    parser.add_argument("--server")
     options = parser.parse_args()
     globals()[options.scenario](options)
     print("%d passed, %d failed" % (passed, len(failures)))

@@ -1,0 +1,209 @@
+// One try of the exchange on libcurl (its own build, HTTP and HTTPS only).
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "httpget/content_decoder.h"
+#include "httpget/transfer.h"
+#include "httpget/version.h"
+#include "platform/name_lookup.h"
+
+namespace httpget {
+
+namespace {
+
+struct Callbacks {
+  CURL* curl;
+  ResponseSink* sink;
+};
+
+extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  const std::size_t n = size * count;
+  // A short count makes libcurl end the transfer with CURLE_WRITE_ERROR.
+  return static_cast<Callbacks*>(user)->sink->body_bytes(data, n) ? n : 0;
+}
+
+extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Callbacks*>(user)->sink->header_line(std::string_view(data, size * count));
+  return size * count;
+}
+
+extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* callbacks = static_cast<Callbacks*>(user);
+  curl_off_t connect_time = 0;
+  curl_easy_getinfo(callbacks->curl, CURLINFO_CONNECT_TIME_T, &connect_time);
+  return callbacks->sink->progress(static_cast<long long>(uploaded), connect_time != 0) ? 0 : 1;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+TransferResult failed(int code, std::string reason, bool retryable = false) {
+  TransferResult result;
+  result.failure = {code, std::move(reason)};
+  result.retryable = retryable;
+  return result;
+}
+
+TransferResult failure_of(CURLcode code, CURL* curl, const char* detail, const Order& order,
+                          const Settings& settings) {
+  std::string why = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST: {
+      // Looked up again only to tell a name that does not exist from a
+      // resolver that could not answer.
+      std::string host, unused;
+      (void)host_of(order.uri, host, unused);
+      const bool temporary = platform::look_up_host(host.c_str()) != platform::NameLookup::not_found;
+      return failed(exit_host_not_found, "host not found: " + host, temporary);
+    }
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return failed(exit_host_not_found, "proxy host not found: " + why);
+    case CURLE_COULDNT_CONNECT: {
+      long os_error = 0;
+      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_error);
+      if (os_error == ECONNREFUSED) return failed(exit_connection_refused, "connection refused: " + why, true);
+      return failed(exit_connection_refused, "cannot connect: " + why, true);
+    }
+    case CURLE_OPERATION_TIMEDOUT:
+      return failed(exit_timeout, "timed out: " + why, true);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+      return failed(exit_cut_short, "transfer cut short: " + why, true);
+    case CURLE_TOO_MANY_REDIRECTS:
+      return failed(exit_too_many_redirects,
+                    "too many redirects (more than " + std::to_string(settings.max_redirects) + ")");
+    case CURLE_FILESIZE_EXCEEDED:
+      return failed(exit_too_large,
+                    "page larger than " + std::to_string(settings.max_size) + " bytes (HTTPGET_MAX_SIZE)");
+    case CURLE_URL_MALFORMAT:
+      return failed(exit_bad_order, "bad URI " + order.uri + ": " + why);
+    default:
+      return failed(exit_other_failure, "exchange failed: " + why);
+  }
+}
+
+}  // namespace
+
+bool start_transport(Failure& failure) {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return true;
+  failure = {exit_other_failure, "libcurl cannot start"};
+  return false;
+}
+
+void stop_transport() { curl_global_cleanup(); }
+
+std::string transport_version() { return curl_version(); }
+
+std::string default_user_agent() {
+  return std::string(program_name) + "/" + program_version + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
+}
+
+bool host_of(const std::string& uri, std::string& host, std::string& why) {
+  CURLU* url = curl_url();
+  char* part = nullptr;
+  CURLUcode code = url == nullptr ? CURLUE_OUT_OF_MEMORY : curl_url_set(url, CURLUPART_URL, uri.c_str(), 0);
+  if (code == CURLUE_OK) code = curl_url_get(url, CURLUPART_HOST, &part, 0);
+  if (code == CURLUE_OK) {
+    host = part;
+    curl_free(part);
+  } else {
+    why = curl_url_strerror(code);
+  }
+  curl_url_cleanup(url);
+  return code == CURLUE_OK && !host.empty();
+}
+
+struct Transfer::State {
+  std::unique_ptr<CURL, CurlDeleter> curl;
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  char detail[CURL_ERROR_SIZE] = "";
+  std::string agent;
+  const Order* order = nullptr;
+  const Settings* settings = nullptr;
+};
+
+Transfer::Transfer() : state_(std::make_unique<State>()) {}
+Transfer::~Transfer() = default;
+
+bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Settings& settings, Failure& failure) {
+  State& s = *state_;
+  s.order = &order;
+  s.settings = &settings;
+  s.curl.reset(curl_easy_init());
+  if (!s.curl) {
+    failure = {exit_other_failure, "libcurl cannot start"};
+    return false;
+  }
+  CURL* c = s.curl.get();
+  s.agent = settings.user_agent.empty() ? default_user_agent() : settings.user_agent;
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.detail);
+  curl_easy_setopt(c, CURLOPT_URL, order.uri.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, s.agent.c_str());
+  // The codings are decoded by the exchange, where a stream that ends early
+  // is seen.
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, accepted_codings());
+  curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // Cookies live for the exchange: a redirect gets those its response set.
+  curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+  if (!settings.ca_bundle.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_bundle.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, settings.connect_timeout_ms);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, settings.timeout_ms);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_size));
+  if (settings.max_redirects > 0) {
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, settings.max_redirects);
+  }
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+  if (order.method == Order::Method::post) {
+    curl_slist* list = nullptr;
+    for (const std::string& line : entity.header_lines) list = curl_slist_append(list, line.c_str());
+    // The body goes out at once rather than after a 100 Continue that
+    // simple servers never send.
+    list = curl_slist_append(list, "Expect:");
+    s.headers.reset(list);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, entity.body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(entity.body.size()));
+  }
+  return true;
+}
+
+TransferResult Transfer::run(ResponseSink& sink) {
+  State& s = *state_;
+  CURL* c = s.curl.get();
+  Callbacks callbacks{c, &sink};
+  s.detail[0] = '\0';
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &callbacks);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &callbacks);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &callbacks);
+  const CURLcode code = curl_easy_perform(c);
+
+  TransferResult result = code == CURLE_OK ? TransferResult{} : failure_of(code, c, s.detail, *s.order, *s.settings);
+  result.completed = code == CURLE_OK;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+  curl_off_t retry_after = 0;
+  curl_easy_getinfo(c, CURLINFO_RETRY_AFTER, &retry_after);
+  if (retry_after > 0) result.retry_after_ms = static_cast<long>(std::min<curl_off_t>(retry_after, 86400) * 1000);
+  return result;
+}
+
+}  // namespace httpget
