@@ -99,6 +99,27 @@ TEST_F(ExtmendRun, ShiftJisNamesAndPatterns) {
                        "\nEXTDEF: _" + sjis("シフトJIS名") + "\n");
 }
 
+// Patterns that take a plain backtracking search exponential or cubic time
+// on long names are decided on every name, listed and renamed alike.
+TEST_F(ExtmendRun, HardPatternsOnLongNames) {
+  const std::string only_a(200, 'a'), ends_in_b = std::string(150, 'a') + "b";
+  write_file(dir_ / "LONG.OBJ", record(extdef, name(only_a) + '\0' + name(ends_in_b) + '\0'));
+  for (const std::string pattern : {".*a.*a.*b", "(a*)*[b]"}) {
+    RunResult r = run({"LONG.OBJ", pattern});
+    EXPECT_EQ(r.out, banner + "Listing of external symbols /" + pattern + "/\n\nEXTDEF: " + ends_in_b + "\n")
+        << pattern;
+    EXPECT_EQ(r.status, 0);
+    r = run({"LONG.OBJ", "!" + pattern});
+    EXPECT_EQ(r.out, banner + "Listing of external symbols /!" + pattern + "/\n\nEXTDEF: " + only_a + "\n")
+        << pattern;
+  }
+  RunResult r = run({"LONG.OBJ", "(a*)*[b]", "=x*"});
+  EXPECT_EQ(r.out, banner + "Renamed 1 external symbols /(a*)*[b]/\nUpdate object file 'LONG.OBJ'\n");
+  EXPECT_EQ(r.status, 0);
+  r = run({"LONG.OBJ", ".*a.*a.*b$"});
+  EXPECT_EQ(r.out, banner + "Listing of external symbols /.*a.*a.*b$/\n\nEXTDEF: x" + ends_in_b + "\n");
+}
+
 TEST_F(ExtmendRun, RenamingPasses) {
   struct Case {
     std::vector<std::string> args;
