@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/lock_file.h"
+#include "platform/name_lookup.h"
 #include "platform/path.h"
 #include "tests/support/files.h"
 #include "tests/support/shift_jis.h"
@@ -153,6 +154,30 @@ TEST(Win32Files, TemporaryFilesAreNewAndLinksAreFollowed) {
   EXPECT_EQ(std::string(target), dir / "second.htm");  // a hard link is no symbolic link
   EXPECT_TRUE(platform::flush_directory_of((dir / "page.htm").c_str()));
   EXPECT_EQ(platform::flush_directory_of((dir / "none\\page.htm").c_str()).reason(), ENOENT);
+}
+
+TEST(Win32Files, WhatKilledRunsLeftGoesButALiveWritersFileStays) {
+  ScratchDir dir;
+  const std::string target = dir / "page.htm";
+  write_file(dir / "page.htm.~abandon1", "left by a killed run");
+  write_file(dir / "page.htm.~other", "no temporary name");
+  platform::File live;
+  char live_path[256];
+  ASSERT_TRUE(live.create_temporary_beside(target.c_str(), platform::Permissions::usual, live_path, sizeof live_path));
+  ASSERT_TRUE(live.lock(platform::File::Wait::no));
+  // Windows keeps no unnamed files: the caller takes a temporary name.
+  platform::File unnamed;
+  EXPECT_EQ(unnamed.create_unnamed_beside(target.c_str(), platform::Permissions::usual).reason(), EOPNOTSUPP);
+
+  ASSERT_TRUE(platform::remove_abandoned_temporaries(target.c_str()));
+  EXPECT_FALSE(testing_support::file_exists(dir / "page.htm.~abandon1"));
+  EXPECT_TRUE(testing_support::file_exists(dir / "page.htm.~other"));
+  EXPECT_TRUE(testing_support::file_exists(live_path));
+}
+
+TEST(Win32NameLookup, TellsAFoundNameByTheSystemsResolver) {
+  EXPECT_EQ(platform::look_up_host("127.0.0.1"), platform::NameLookup::found);
+  EXPECT_EQ(platform::look_up_host("localhost"), platform::NameLookup::found);
 }
 
 }  // namespace
