@@ -3,12 +3,12 @@
 #include <iconv.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/console_line.h"
 
 namespace platform {
 
@@ -79,41 +79,15 @@ void console_write(Stream stream, const char* bytes, std::size_t n) {
   else write_utf8(fd, bytes, n);
 }
 
-void console_puts(Stream stream, const char* text) { console_write(stream, text, std::strlen(text)); }
-
-void console_vprintf(Stream stream, const char* format, va_list args) {
-  char text[console_message_capacity];
-  int n = std::vsnprintf(text, sizeof text, format, args);
-  if (n < 0) return;
-  console_write(stream, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
-}
-
-void console_printf(Stream stream, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  console_vprintf(stream, format, args);
-  va_end(args);
-}
-
 bool console_read_line(char* buffer, std::size_t capacity, bool* cut) {
-  std::size_t n = 0;
-  bool any = false;
-  *cut = false;
-  for (;;) {
-    char c;
-    ssize_t got = ::read(0, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || c == '\n') {
-      if (got > 0) any = true;
-      break;
+  auto next_byte = [](char& c) {
+    for (;;) {
+      const ssize_t got = ::read(0, &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      return got > 0;
     }
-    any = true;
-    if (n + 1 < capacity) buffer[n++] = c;
-    else *cut = true;
-  }
-  if (n > 0 && buffer[n - 1] == '\r') --n;
-  if (capacity > 0) buffer[n] = '\0';
-  return any;
+  };
+  return assemble_console_line(next_byte, buffer, capacity, cut);
 }
 
 }  // namespace platform

@@ -59,10 +59,6 @@ mode_t mode_of(Permissions permissions) { return permissions == Permissions::use
 
 const char* error_text(int reason) { return strerror(reason); }
 
-File::~File() {
-  if (fd_ >= 0) (void)close();
-}
-
 Status File::open(const char* dos_path, Access access) {
   HostPath path;
   if (Status s = to_host_path(dos_path, path); !s) return s;
@@ -156,11 +152,6 @@ Status File::link_beside(const char* dos_target, char* dos_path, std::size_t cap
   return Status::failure(EEXIST);
 }
 
-Status File::flush() {
-  if (fd_ < 0) return Status::failure(EBADF);
-  return flush_buffer();
-}
-
 Status remove_abandoned_temporaries(const char* dos_target) {
   HostPath path, dir;
   if (Status s = to_host_path(dos_target, path); !s) return s;
@@ -227,67 +218,12 @@ Status File::take_permissions_of(const char* dos_path) {
   return Status();
 }
 
-Result<std::size_t> File::read(void* out, std::size_t n) {
-  if (fd_ < 0) return Status::failure(EBADF);
-  unsigned char* dst = static_cast<unsigned char*>(out);
-  std::size_t done = 0;
-  while (done < n) {
-    if (read_pos_ == read_end_) {
-      ssize_t got;
-      do got = ::read(fd_, buffer_, buffer_size);
-      while (got < 0 && errno == EINTR);
-      if (got < 0) {
-        if (done > 0) break;  // the bytes read count; the error comes again
-        return system_failure();
-      }
-      if (got == 0) break;
-      read_pos_ = 0;
-      read_end_ = static_cast<std::size_t>(got);
-    }
-    std::size_t take = std::min(n - done, read_end_ - read_pos_);
-    std::memcpy(dst + done, buffer_ + read_pos_, take);
-    read_pos_ += take;
-    done += take;
-  }
-  return done;
-}
-
-bool File::at_end() {
-  if (fd_ < 0) return true;
-  if (read_pos_ < read_end_) return false;
-  unsigned char c;
-  Result<std::size_t> got = read(&c, 1);
-  if (!got || got.value() != 1) return true;
-  --read_pos_;  // the byte stays in the buffer
-  return false;
-}
-
-Status File::fail_writes(int reason) {
-  write_failure_ = Status::failure(reason);
-  return write_failure_;
-}
-
-Status File::write(const void* data, std::size_t n) {
-  if (fd_ < 0) return Status::failure(EBADF);
-  if (!write_failure_) return write_failure_;
-  const unsigned char* src = static_cast<const unsigned char*>(data);
-  // A write as large as the buffer goes straight to the system, after what
-  // is queued: copying it through the buffer would only cost time.
-  if (n >= buffer_size) {
-    if (Status s = flush_buffer(); !s) return s;
-    return put(src, n);
-  }
-  while (n > 0) {
-    if (buffered_ == buffer_size) {
-      if (Status s = flush_buffer(); !s) return s;
-    }
-    std::size_t take = std::min(n, buffer_size - buffered_);
-    std::memcpy(buffer_ + buffered_, src, take);
-    buffered_ += take;
-    src += take;
-    n -= take;
-  }
-  return Status();
+Result<std::size_t> File::read_some(void* buffer, std::size_t n) {
+  ssize_t got;
+  do got = ::read(fd_, buffer, n);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) return system_failure();
+  return static_cast<std::size_t>(got);
 }
 
 Status File::put(const unsigned char* bytes, std::size_t n) {
@@ -299,13 +235,6 @@ Status File::put(const unsigned char* bytes, std::size_t n) {
     if (wrote <= 0) return fail_writes(wrote < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(wrote);
   }
-  return Status();
-}
-
-Status File::flush_buffer() {
-  if (!write_failure_) return write_failure_;
-  if (Status s = put(buffer_, buffered_); !s) return s;
-  buffered_ = 0;
   return Status();
 }
 
@@ -335,21 +264,6 @@ Result<std::size_t> File::size() {
   struct stat st;
   if (fstat(fd_, &st) != 0) return system_failure();
   return static_cast<std::size_t>(st.st_size);
-}
-
-Result<std::size_t> File::read_all(void* buffer, std::size_t n) {
-  if (fd_ < 0) return Status::failure(EBADF);
-  if (read_pos_ != read_end_) return Status::failure(EINVAL);  // bytes are waiting in the buffer
-  unsigned char* dst = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::read(fd_, dst + done, n - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return system_failure();
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
 }
 
 // Blocks of memory.

@@ -98,6 +98,8 @@ class File {
 
  private:
   Status flush_buffer();
+  // Reads at most n bytes from the system: the count, 0 at the end.
+  Result<std::size_t> read_some(void* buffer, std::size_t n);
   // Writes n bytes to the system, counting each system write.
   Status put(const unsigned char* bytes, std::size_t n);
   Status fail_writes(int reason);

@@ -8,9 +8,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/console_line.h"
 #include "platform/sjis.h"
 #include "platform/win32/wide_text.h"
 
@@ -83,22 +83,6 @@ void console_write(Stream stream, const char* bytes, std::size_t n) {
   }
 }
 
-void console_puts(Stream stream, const char* text) { console_write(stream, text, std::strlen(text)); }
-
-void console_vprintf(Stream stream, const char* format, va_list args) {
-  char text[console_message_capacity];
-  int n = std::vsnprintf(text, sizeof text, format, args);
-  if (n < 0) return;
-  console_write(stream, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
-}
-
-void console_printf(Stream stream, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  console_vprintf(stream, format, args);
-  va_end(args);
-}
-
 namespace {
 
 // Standard input one Shift-JIS byte at a time: a console of another code
@@ -144,23 +128,7 @@ class InputBytes {
 
 bool console_read_line(char* buffer, std::size_t capacity, bool* cut) {
   static InputBytes input;
-  std::size_t n = 0;
-  bool any = false;
-  *cut = false;
-  for (;;) {
-    char c;
-    const bool got = input.next(c);
-    if (!got || c == '\n') {
-      if (got) any = true;
-      break;
-    }
-    any = true;
-    if (n + 1 < capacity) buffer[n++] = c;
-    else *cut = true;
-  }
-  if (n > 0 && buffer[n - 1] == '\r') --n;
-  if (capacity > 0) buffer[n] = '\0';
-  return any;
+  return assemble_console_line([](char& c) { return input.next(c); }, buffer, capacity, cut);
 }
 
 }  // namespace platform

@@ -111,10 +111,6 @@ DWORD replace_with_posix_semantics(const wchar_t* from, const wchar_t* to) {
 
 }  // namespace
 
-File::~File() {
-  if (fd_ >= 0) (void)close();
-}
-
 Status File::open(const char* dos_path, Access access) {
   WidePath path;
   if (Status s = win32::to_wide_path(dos_path, path); !s) return s;
@@ -240,67 +236,13 @@ Status File::take_permissions_of(const char* dos_path) {
   return Status();
 }
 
-Result<std::size_t> File::read(void* out, std::size_t n) {
-  if (fd_ < 0) return Status::failure(EBADF);
-  unsigned char* dst = static_cast<unsigned char*>(out);
-  std::size_t done = 0;
-  while (done < n) {
-    if (read_pos_ == read_end_) {
-      DWORD got = 0;
-      if (!ReadFile(handle_of(fd_), buffer_, static_cast<DWORD>(buffer_size), &got, nullptr)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;  // the writer is gone: the end
-        if (done > 0) break;  // the bytes read count; the error comes again
-        return Status::failure(win32::errno_of(error));
-      }
-      if (got == 0) break;
-      read_pos_ = 0;
-      read_end_ = got;
-    }
-    std::size_t take = std::min(n - done, read_end_ - read_pos_);
-    std::memcpy(dst + done, buffer_ + read_pos_, take);
-    read_pos_ += take;
-    done += take;
-  }
-  return done;
-}
-
-bool File::at_end() {
-  if (fd_ < 0) return true;
-  if (read_pos_ < read_end_) return false;
-  unsigned char c;
-  Result<std::size_t> got = read(&c, 1);
-  if (!got || got.value() != 1) return true;
-  --read_pos_;  // the byte stays in the buffer
-  return false;
-}
-
-Status File::fail_writes(int reason) {
-  write_failure_ = Status::failure(reason);
-  return write_failure_;
-}
-
-Status File::write(const void* data, std::size_t n) {
-  if (fd_ < 0) return Status::failure(EBADF);
-  if (!write_failure_) return write_failure_;
-  const unsigned char* src = static_cast<const unsigned char*>(data);
-  // A write as large as the buffer goes straight to the system, after what
-  // is queued: copying it through the buffer would only cost time.
-  if (n >= buffer_size) {
-    if (Status s = flush_buffer(); !s) return s;
-    return put(src, n);
-  }
-  while (n > 0) {
-    if (buffered_ == buffer_size) {
-      if (Status s = flush_buffer(); !s) return s;
-    }
-    std::size_t take = std::min(n, buffer_size - buffered_);
-    std::memcpy(buffer_ + buffered_, src, take);
-    buffered_ += take;
-    src += take;
-    n -= take;
-  }
-  return Status();
+Result<std::size_t> File::read_some(void* buffer, std::size_t n) {
+  DWORD got = 0;
+  if (ReadFile(handle_of(fd_), buffer, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)), &got, nullptr))
+    return static_cast<std::size_t>(got);
+  const DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return std::size_t{0};  // the writer is gone: the end
+  return Status::failure(win32::errno_of(error));
 }
 
 Status File::put(const unsigned char* bytes, std::size_t n) {
@@ -314,13 +256,6 @@ Status File::put(const unsigned char* bytes, std::size_t n) {
     if (wrote == 0) return fail_writes(ENOSPC);
     done += wrote;
   }
-  return Status();
-}
-
-Status File::flush_buffer() {
-  if (!write_failure_) return write_failure_;
-  if (Status s = put(buffer_, buffered_); !s) return s;
-  buffered_ = 0;
   return Status();
 }
 
@@ -350,24 +285,6 @@ Result<std::size_t> File::size() {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle_of(fd_), &size)) return last_failure();
   return static_cast<std::size_t>(size.QuadPart);
-}
-
-Result<std::size_t> File::read_all(void* buffer, std::size_t n) {
-  if (fd_ < 0) return Status::failure(EBADF);
-  if (read_pos_ != read_end_) return Status::failure(EINVAL);  // bytes are waiting in the buffer
-  unsigned char* dst = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(handle_of(fd_), dst + done, ask, &got, nullptr)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      return last_failure();
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
 }
 
 // Blocks of memory: committed pages, which the system brings in as they
@@ -407,11 +324,6 @@ Status File::create_unnamed_beside(const char* /*dos_target*/, Permissions /*per
 Status File::link_beside(const char* /*dos_target*/, char* dos_path, std::size_t capacity) {
   if (capacity > 0) dos_path[0] = '\0';
   return Status::failure(fd_ < 0 ? EBADF : EOPNOTSUPP);
-}
-
-Status File::flush() {
-  if (fd_ < 0) return Status::failure(EBADF);
-  return flush_buffer();
 }
 
 bool path_exists(const char* dos_path) {
