@@ -15,19 +15,6 @@
 #include "httpget/version.h"
 #include "platform/name_lookup.h"
 
-#include <windows.h>
-#include <winhttp.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cwchar>
-#include <string>
-
-#include "httpget/content_decoder.h"
-#include "httpget/version.h"
-#include "platform/name_lookup.h"
-
 namespace httpget {
 
 namespace {
@@ -140,82 +127,6 @@ std::string error_text(DWORD error) {
   return bytes;
 }
 
-}  // namespace
-
-struct Transfer::State {
-  const Settings* settings = nullptr;
-  Parts parts;
-  std::wstring verb, headers;
-  std::string body;
-  Handle session, connection;
-};
-
-Transfer::Transfer() : state_(std::make_unique<State>()) {}
-Transfer::~Transfer() = default;
-
-bool start_transport(Failure&) { return true; }  // WinHTTP starts with its first session
-
-void stop_transport() {}
-
-std::string transport_version() { return "WinHTTP"; }
-
-std::string default_user_agent() { return std::string(program_name) + "/" + program_version + " WinHTTP"; }
-
-bool host_of(const std::string& uri, std::string& host, std::string& why) {
-  Parts parts;
-  if (!crack(uri, parts, why)) return false;
-  host = bytes_of(parts.host.data(), parts.host.size());
-  return true;
-}
-
-bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Settings& settings, Failure& failure) {
-  State& s = *state_;
-  s.settings = &settings;
-  // WinHTTP trusts the authorities of the system's certificate store. A
-  // bundle cannot take their place here, and the store in its stead would
-  // trust more than was asked for.
-  if (!settings.ca_bundle.empty()) {
-    failure = {exit_bad_order, "bad setting HTTPGET_CA_BUNDLE: on Windows the trusted authorities are those of "
-                               "the system's certificate store"};
-    return false;
-  }
-  std::string why;
-  if (!crack(order.uri, s.parts, why)) {
-    failure = {exit_bad_order, "bad URI " + order.uri + ": " + why};
-    return false;
-  }
-  const std::wstring agent = wide_ascii(settings.user_agent.empty() ? default_user_agent() : settings.user_agent);
-  // The system's proxy settings: found automatically where Windows can
-  // (8.1 and later), else as netsh winhttp set them.
-  s.session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!s.session)
-    s.session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!s.session) {
-    failure = {exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
-    return false;
-  }
-  const int connect_ms = static_cast<int>(std::min<long>(settings.connect_timeout_ms, INT_MAX));
-  WinHttpSetTimeouts(s.session.get(), connect_ms, connect_ms, 0, 0);
-  s.connection.reset(WinHttpConnect(s.session.get(), s.parts.host.c_str(), s.parts.port, 0));
-  if (!s.connection) {
-    failure = {exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
-    return false;
-  }
-  s.verb = order.method == Order::Method::post ? L"POST" : L"GET";
-  // The codings are decoded by the program, where a stream that ends early
-  // is seen; WinHTTP's own decoding stays off.
-  s.headers = L"Accept-Encoding: " + wide_ascii(accepted_codings()) + L"\r\n";
-  if (order.method == Order::Method::post) {
-    for (const std::string& line : entity.header_lines) s.headers += wide_ascii(line) + L"\r\n";
-    s.body = entity.body;
-  }
-  return true;
-}
-
-namespace {
-
 TransferResult failed(int code, std::string reason, bool retryable) {
   TransferResult result;
   result.failure = {code, std::move(reason)};
@@ -278,6 +189,78 @@ long retry_after_ms(HINTERNET request) {
 }
 
 }  // namespace
+
+bool start_transport(Failure&) { return true; }  // WinHTTP starts with its first session
+
+void stop_transport() {}
+
+std::string transport_version() { return "WinHTTP"; }
+
+std::string default_user_agent() { return std::string(program_name) + "/" + program_version + " WinHTTP"; }
+
+bool host_of(const std::string& uri, std::string& host, std::string& why) {
+  Parts parts;
+  if (!crack(uri, parts, why)) return false;
+  host = bytes_of(parts.host.data(), parts.host.size());
+  return true;
+}
+
+struct Transfer::State {
+  const Settings* settings = nullptr;
+  Parts parts;
+  std::wstring verb, headers;
+  std::string body;
+  Handle session, connection;
+};
+
+Transfer::Transfer() : state_(std::make_unique<State>()) {}
+Transfer::~Transfer() = default;
+
+bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Settings& settings, Failure& failure) {
+  State& s = *state_;
+  s.settings = &settings;
+  // WinHTTP trusts the authorities of the system's certificate store. A
+  // bundle cannot take their place here, and the store in its stead would
+  // trust more than was asked for.
+  if (!settings.ca_bundle.empty()) {
+    failure = {exit_bad_order, "bad setting HTTPGET_CA_BUNDLE: on Windows the trusted authorities are those of "
+                               "the system's certificate store"};
+    return false;
+  }
+  std::string why;
+  if (!crack(order.uri, s.parts, why)) {
+    failure = {exit_bad_order, "bad URI " + order.uri + ": " + why};
+    return false;
+  }
+  const std::wstring agent = wide_ascii(settings.user_agent.empty() ? default_user_agent() : settings.user_agent);
+  // The system's proxy settings: found automatically where Windows can
+  // (8.1 and later), else as netsh winhttp set them.
+  s.session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!s.session)
+    s.session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!s.session) {
+    failure = {exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
+    return false;
+  }
+  const int connect_ms = static_cast<int>(std::min<long>(settings.connect_timeout_ms, INT_MAX));
+  WinHttpSetTimeouts(s.session.get(), connect_ms, connect_ms, 0, 0);
+  s.connection.reset(WinHttpConnect(s.session.get(), s.parts.host.c_str(), s.parts.port, 0));
+  if (!s.connection) {
+    failure = {exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
+    return false;
+  }
+  s.verb = order.method == Order::Method::post ? L"POST" : L"GET";
+  // The codings are decoded by the program, where a stream that ends early
+  // is seen; WinHTTP's own decoding stays off.
+  s.headers = L"Accept-Encoding: " + wide_ascii(accepted_codings()) + L"\r\n";
+  if (order.method == Order::Method::post) {
+    for (const std::string& line : entity.header_lines) s.headers += wide_ascii(line) + L"\r\n";
+    s.body = entity.body;
+  }
+  return true;
+}
 
 TransferResult Transfer::run(ResponseSink& sink) {
   State& s = *state_;
