@@ -11,7 +11,9 @@ keeper=$3
 if [ -f "$WINEPREFIX/system.reg" ] && [ -d "$WINEPREFIX/drive_c/windows/system32" ]; then
   echo "Wine prefix $WINEPREFIX is ready"
 else
-  "$wine64" wineboot -i
+  # Without the .NET and HTML engines, whose installers would ask the
+  # network: the programs need neither.
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine64" wineboot -i
   # Waits until the prefix is written out.
   "$(dirname "$wine64")/wineserver" -w
   test -f "$WINEPREFIX/system.reg"
