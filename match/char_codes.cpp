@@ -11,6 +11,20 @@ namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
+// The set bits of a word. Without the popcnt instruction (x86-64's baseline)
+// std::popcount is a call into the runtime library; this is a few
+// instructions in place.
+inline std::size_t countBits(std::uint64_t x) {
+#if defined(__POPCNT__)
+  return static_cast<std::size_t>(std::popcount(x));
+#else
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // Whether none of the eight bytes at s has its top bit set: then none is a
 // lead byte, and from a boundary they are eight single-byte characters.
 inline bool eightSingleBytes(const unsigned char* s) {
@@ -77,11 +91,11 @@ std::size_t countCharacters(const unsigned char* from, const unsigned char* to) 
   from = ascii;  // a boundary: every byte before it is a character
   std::size_t second = 0;
   std::uint64_t carry = 0;
-  for (; to - from >= 64; from += 64) second += static_cast<std::size_t>(std::popcount(secondBytes(leadMask(from), carry)));
+  for (; to - from >= 64; from += 64) second += countBits(secondBytes(leadMask(from), carry));
   if (from < to) {
     unsigned char rest[64] = {};
     std::memcpy(rest, from, static_cast<std::size_t>(to - from));
-    second += static_cast<std::size_t>(std::popcount(secondBytes(leadMask(rest), carry)));
+    second += countBits(secondBytes(leadMask(rest), carry));
   }
   return bytes - second;
 }
