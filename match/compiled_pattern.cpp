@@ -30,11 +30,34 @@ bool CompiledPattern::holdsRuns(const unsigned char* bytes, std::size_t length, 
 
 MatchOutcome CompiledPattern::find(MatchSpan* span, const char* text, SearchEngine engine) const {
   *span = {};
-  if (refused()) return MatchOutcome::patternRefused;
   const std::size_t length = std::strlen(text);
+  // The plain search counts the characters its own way, for the others to be
+  // checked against.
+  if (engine == SearchEngine::plain && !refused() && length <= kMaxTextBytes)
+    return plainSearch(span, words_, static_cast<std::size_t>(wordCount_), text, length);
+  ByteSpan bytes;
+  const MatchOutcome outcome = findBytes(&bytes, text, length, engine);
+  if (outcome != MatchOutcome::found) return outcome;
+  const auto* start = reinterpret_cast<const unsigned char*>(text) + bytes.byteOffset;
+  span->byteOffset = bytes.byteOffset;
+  span->charOffset = static_cast<std::uint16_t>(countCharacters(start - bytes.byteOffset, start));
+  span->byteLength = bytes.byteLength;
+  span->charLength = static_cast<std::uint16_t>(countCharacters(start, start + bytes.byteLength));
+  return MatchOutcome::found;
+}
+
+MatchOutcome CompiledPattern::findBytes(ByteSpan* span, const char* text, std::size_t length,
+                                        SearchEngine engine) const {
+  *span = {};
+  if (refused()) return MatchOutcome::patternRefused;
   if (length > kMaxTextBytes) return MatchOutcome::textTooLong;
   const auto wordCount = static_cast<std::size_t>(wordCount_);
-  if (engine == SearchEngine::plain) return plainSearch(span, words_, wordCount, text, length);
+  if (engine == SearchEngine::plain) {
+    MatchSpan plain{};
+    const MatchOutcome outcome = plainSearch(&plain, words_, wordCount, text, length);
+    *span = {plain.byteOffset, plain.byteLength};
+    return outcome;
+  }
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t firstRun;
@@ -55,9 +78,7 @@ MatchOutcome CompiledPattern::find(MatchSpan* span, const char* text, SearchEngi
   }
   if (result.outcome != MatchOutcome::found) return result.outcome;
   span->byteOffset = static_cast<std::uint16_t>(result.start);
-  span->charOffset = static_cast<std::uint16_t>(countCharacters(bytes, bytes + result.start));
   span->byteLength = static_cast<std::uint16_t>(result.end - result.start);
-  span->charLength = static_cast<std::uint16_t>(countCharacters(bytes + result.start, bytes + result.end));
   return MatchOutcome::found;
 }
 

@@ -2,6 +2,7 @@
 // one pattern against every name of a module: the results are those of
 // matchPattern, without compiling again for each text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "match/find_match.h"
@@ -9,6 +10,14 @@
 #include "match/pattern_facts.h"
 
 namespace match {
+
+// Where the leftmost match lies in bytes, for a caller that goes on in the
+// bytes of the text: a MatchSpan without the character counts, which cost a
+// pass over every byte before the match.
+struct ByteSpan {
+  std::uint16_t byteOffset;  // bytes of the text before the match
+  std::uint16_t byteLength;  // bytes of the match
+};
 
 class CompiledPattern {
  public:
@@ -21,6 +30,13 @@ class CompiledPattern {
   // The leftmost match in the zero-terminated text; *span as findMatch
   // writes it.
   MatchOutcome find(MatchSpan* span, const char* text, SearchEngine engine = SearchEngine::automatic) const;
+
+  // The same search in the length bytes at text, none of which may be 0 (a
+  // zero-terminated text and its strlen; the terminator need not be there):
+  // the outcome, and the byte fields of the span find gives. *span is written
+  // on every call and has a meaning only when the outcome is found.
+  MatchOutcome findBytes(ByteSpan* span, const char* text, std::size_t length,
+                         SearchEngine engine = SearchEngine::automatic) const;
 
  private:
   bool holdsRuns(const unsigned char* bytes, std::size_t length, std::size_t* first) const;

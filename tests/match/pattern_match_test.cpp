@@ -189,21 +189,29 @@ TEST_P(PatternMatchTable, GivesResultAndSpan) {
 }
 
 // Each search alone, the plain reading of the compiled words included, and
-// a pattern compiled once give what matchPattern gives.
+// a pattern compiled once give what matchPattern gives; the search in bytes
+// gives its outcome and byte fields, and reads nothing past the length it is
+// given (here the text runs on without a terminator there).
 TEST_P(PatternMatchTable, GivesTheSameOnEverySearch) {
   const Case& c = GetParam();
+  const std::string runOn = std::string(c.text) + "a$b]No.";
   for (PatternDialect dialect : {PatternDialect::extmend, PatternDialect::webpatrol}) {
     MatchSpan expected;
     match::MatchOutcome outcome = match::findMatch(&expected, c.text, c.pattern, dialect);
-    for (match::SearchEngine engine :
-         {match::SearchEngine::remembering, match::SearchEngine::lockstep, match::SearchEngine::plain}) {
+    const match::CompiledPattern compiled(c.pattern, dialect);
+    for (match::SearchEngine engine : {match::SearchEngine::automatic, match::SearchEngine::remembering,
+                                       match::SearchEngine::lockstep, match::SearchEngine::plain}) {
+      SCOPED_TRACE(static_cast<int>(engine));
       MatchSpan span;
-      EXPECT_EQ(match::findMatch(&span, c.text, c.pattern, dialect, engine), outcome) << static_cast<int>(engine);
-      EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0) << static_cast<int>(engine);
+      EXPECT_EQ(match::findMatch(&span, c.text, c.pattern, dialect, engine), outcome);
+      EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
+      EXPECT_EQ(compiled.find(&span, c.text, engine), outcome);
+      EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
+      match::ByteSpan bytes{0xFFFF, 0xFFFF};
+      EXPECT_EQ(compiled.findBytes(&bytes, runOn.c_str(), std::strlen(c.text), engine), outcome);
+      EXPECT_EQ(bytes.byteOffset, expected.byteOffset);
+      EXPECT_EQ(bytes.byteLength, expected.byteLength);
     }
-    MatchSpan span;
-    EXPECT_EQ(match::CompiledPattern(c.pattern, dialect).find(&span, c.text), outcome);
-    EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
   }
 }
 

@@ -7,7 +7,8 @@
 // dialects. Every search must give the result of the plain reading of the
 // compiled words wherever that finishes, and the lockstep search that of the
 // automatic one everywhere; no pattern of up to 256 compiled words gives up,
-// and a pattern compiled once gives what matchPattern gives.
+// and a pattern compiled once gives what matchPattern gives (its search in
+// bytes the same outcome and byte fields).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   match::CompiledPattern compiled(pattern.c_str(), dialect);
   MatchSpan again;
   check(compiled.find(&again, text.c_str()) == automatic && sameSpan(again, span));
+  // The search in bytes, given the length of a text that runs on past it
+  // with a lead byte: nothing beyond the length may count.
+  const std::string runOn = text + '\x82' + pattern;
+  match::ByteSpan bytes;
+  check(compiled.findBytes(&bytes, runOn.c_str(), text.size()) == automatic);
+  check(bytes.byteOffset == span.byteOffset && bytes.byteLength == span.byteLength);
 
   if (pattern.find_first_of("$|") == std::string::npos) {
     PatternDialect other = dialect == PatternDialect::extmend ? PatternDialect::webpatrol : PatternDialect::extmend;
