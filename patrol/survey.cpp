@@ -10,14 +10,12 @@
 
 namespace {
 
-// The number after the first match of the compiled key in the piece.
-std::int32_t number_after_match(const char* piece, const match::CompiledPattern& key) {
-  MatchSpan span{};
-  if (key.find(&span, piece) != match::MatchOutcome::found) return 0;
-  const std::size_t length = std::strlen(piece);
-  std::size_t at = static_cast<std::size_t>(span.byteOffset) + span.byteLength;
-  if (at > length) return 0;
-  const char* p = piece + at;
+// The number after the first match of the compiled key in the piece of
+// `length` bytes (its strlen).
+std::int32_t number_after_match(const char* piece, std::size_t length, const match::CompiledPattern& key) {
+  match::ByteSpan span;
+  if (key.findBytes(&span, piece, length) != match::MatchOutcome::found) return 0;
+  const char* p = piece + span.byteOffset + span.byteLength;
   while (*p != '\0' && !is_decimal_digit(*p)) ++p;
   // Wrap-around beyond 32 bits, in unsigned arithmetic where it is defined.
   std::uint32_t number = 0;
@@ -28,7 +26,7 @@ std::int32_t number_after_match(const char* piece, const match::CompiledPattern&
 }  // namespace
 
 std::int32_t number_after_key(const char* piece, const char* key) {
-  return number_after_match(piece, match::CompiledPattern(key, PatternDialect::webpatrol));
+  return number_after_match(piece, std::strlen(piece), match::CompiledPattern(key, PatternDialect::webpatrol));
 }
 
 // The key is compiled once for the whole page.
@@ -36,8 +34,9 @@ std::int32_t scan_index_page(platform::TextReader& page, const char* key) {
   const match::CompiledPattern compiled(key, PatternDialect::webpatrol);
   std::int32_t highest = 0;
   char piece[256];
-  while (page.read_line(piece, sizeof piece)) {
-    std::int32_t number = number_after_match(piece, compiled);
+  std::size_t length;
+  while (page.read_line(piece, sizeof piece, &length)) {
+    std::int32_t number = number_after_match(piece, length, compiled);
     if (number > highest) highest = number;
   }
   return highest;

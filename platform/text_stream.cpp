@@ -30,7 +30,13 @@ bool TextReader::refill() {
   }
   pos_ = 0;
   end_ = got.value();
+  zero_ = zero_at_or_after(0);
   return true;
+}
+
+std::size_t TextReader::zero_at_or_after(std::size_t from) const {
+  const void* zero = std::memchr(chunk_ + from, '\0', end_ - from);
+  return zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - chunk_) : end_;
 }
 
 int TextReader::get() {
@@ -46,12 +52,15 @@ int TextReader::get() {
   }
 }
 
-bool TextReader::read_line(char* buffer, std::size_t capacity) {
+bool TextReader::read_line(char* buffer, std::size_t capacity, std::size_t* length) {
   if (capacity == 0) return false;
   std::size_t n = 0;
-  bool line_ended = false;
+  bool line_ended = false, holds_zero = false;
   while (!line_ended && n + 1 < capacity) {
     if (pos_ == end_ && !refill()) break;
+    // The 0 bytes of the chunk are looked for once per chunk and once after
+    // each of them, so that the text's length is known without strlen.
+    if (zero_ < pos_) zero_ = zero_at_or_after(pos_);
     // Take the chunk up to the line feed (or as much as the buffer holds),
     // stopping short at a Ctrl-Z and leaving out every CR.
     const char* from = chunk_ + pos_;
@@ -65,6 +74,7 @@ bool TextReader::read_line(char* buffer, std::size_t capacity) {
       line_ended = true;
       ended_ = true;
     }
+    if (zero_ < pos_ + span) holds_zero = true;
     pos_ = ended_ ? end_ : pos_ + span;
     for (const char* end = from + span; from < end;) {
       const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
@@ -75,6 +85,7 @@ bool TextReader::read_line(char* buffer, std::size_t capacity) {
     }
   }
   buffer[n] = '\0';
+  if (length != nullptr) *length = holds_zero ? std::strlen(buffer) : n;
   return n > 0;
 }
 

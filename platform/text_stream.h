@@ -16,7 +16,10 @@ class TextReader {
   // most capacity - 1 characters, up to and including a line feed, then a
   // terminator. A longer line arrives in pieces. False at the end of the text
   // (or when the file cannot be read further: status() tells).
-  bool read_line(char* buffer, std::size_t capacity);
+  // With `length`, *length is strlen(buffer), known without a pass over the
+  // piece: a 0 byte of the file is stored like any other and ends the text
+  // of its piece early.
+  bool read_line(char* buffer, std::size_t capacity, std::size_t* length = nullptr);
   // Reads one character; -1 at the end of the text.
   int get();
   // A read error that ended the text early; success otherwise.
@@ -26,6 +29,8 @@ class TextReader {
  private:
   // Refills the chunk; false at the end of the file or on a read error.
   bool refill();
+  // The offset of the first 0 byte of the chunk at or after `from`, or end_.
+  std::size_t zero_at_or_after(std::size_t from) const;
 
   File file_;
   bool ended_ = false;
@@ -33,6 +38,7 @@ class TextReader {
   static constexpr std::size_t chunk_size = 8192;
   char chunk_[chunk_size];
   std::size_t pos_ = 0, end_ = 0;
+  std::size_t zero_ = 0;  // zero_at_or_after(pos_) as last looked up
 };
 
 class TextWriter {

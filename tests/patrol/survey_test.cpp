@@ -36,6 +36,7 @@ TEST(Survey, HighestNumberOverEveryLinePiece) {
       {"no match", "<html>nothing</html>\n", 0},
       {"only zeros", "No.0 \nNo.000\n", 0},
       {"Ctrl-Z ends the page", "No.3\n\x1aNo.9\n", 3},
+      {"a 0 byte ends the text of its piece", std::string("x\0No.5\nNo.3\n", 12), 3},
       {"32-bit edge", "No.2147483647\nNo.5\n", 2147483647},
       // Beyond 32 bits the number wraps round: 2^32 + 7 reads as 7, and a
       // wrapped negative number never wins.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,39 @@ TEST(TextStream, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
   EXPECT_EQ(lines_of(dir / "c"), (std::vector<std::string>{std::string(255, 'a'), std::string(45, 'a') + "\n"}));
   write_file(dir / "d", "");
   EXPECT_TRUE(lines_of(dir / "d").empty());
+}
+
+// The length a read gives is the piece's strlen: a 0 byte of the file ends
+// the text of its piece, wherever it stands in the chunks the file is read
+// in, and what follows it in the line stays in the piece.
+TEST(TextStream, ReadingGivesTheLengthOfEachPiece) {
+  ScratchDir dir;
+  std::string raw = std::string("ab\0cd\n\0x\r\nplain\n", 17);
+  raw += std::string(8191 - raw.size(), 'a');
+  raw += std::string("\0\0", 2) + "b\n" + std::string(300, 'c') + '\0' + "\n";  // 0 bytes at 8191 and 8192
+  write_file(dir / "z", raw);
+  // The pieces as a 256-byte buffer takes them: CRs dropped, at most 255
+  // bytes, a line feed ending a piece.
+  std::string text;
+  for (char c : raw)
+    if (c != '\r') text += c;
+  std::vector<std::size_t> expected;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at) + 1, at + 255);
+    expected.push_back(std::strlen(text.substr(at, end - at).c_str()));
+    at = end;
+  }
+  platform::TextReader in;
+  ASSERT_TRUE(in.open((dir / "z").c_str()));
+  char buf[256];
+  std::vector<std::size_t> lengths;
+  for (std::size_t length; in.read_line(buf, sizeof buf, &length);) {
+    EXPECT_EQ(length, std::strlen(buf));
+    lengths.push_back(length);
+  }
+  EXPECT_EQ(lengths, expected);
+  EXPECT_EQ(lengths[0], 2u);  // "ab"
+  EXPECT_EQ(lengths[1], 0u);  // "\0x\n"
 }
 
 TEST(TextStream, WritingTurnsLineFeedsIntoCrLf) {
