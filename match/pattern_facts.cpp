@@ -39,7 +39,7 @@ struct SingleBytes {
   constexpr SingleBytes() {
     for (unsigned b = 1; b < 256; ++b) rarity[b] = platform::is_sjis_lead(static_cast<unsigned char>(b)) ? 0 : 1;
     for (unsigned b = 'A'; b <= 'Z'; ++b) rarity[b] = 3;
-    for (const char* c = "-_();'!,:"; *c; ++c) rarity[static_cast<unsigned char>(*c)] = 2;
+    for (const char* c = "-_();'!,:="; *c; ++c) rarity[static_cast<unsigned char>(*c)] = 2;
     for (const char* c = "?&#%@[]{}\\^`|~$*+"; *c; ++c) rarity[static_cast<unsigned char>(*c)] = 4;
     for (unsigned b = 1; b < 0x20; ++b) rarity[b] = 4;
     for (unsigned b = 0xA1; b <= 0xDF; ++b) rarity[b] = 2;  // half-width katakana
