@@ -140,6 +140,26 @@ bool TextCodes::more() {
   return true;
 }
 
+std::size_t TextCodes::takeAsciiUntil(std::size_t at, unsigned char c) {
+  std::size_t q = at;
+#if defined(__SSE2__)
+  const __m128i stop = _mm_set1_epi8(static_cast<char>(c));
+  for (; end_ - q >= 16; q += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + q));
+    // A byte's top bit, or all of them where it equals c.
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, stop), bytes)));
+    if (found != 0) {
+      q += static_cast<std::size_t>(std::countr_zero(found));
+      takeSingleBytes(at, q - at);
+      return q;
+    }
+  }
+#endif
+  while (q < end_ && bytes_[q] < 0x80 && bytes_[q] != c) ++q;
+  takeSingleBytes(at, q - at);
+  return q;
+}
+
 bool TextCodes::startsCharacter(std::size_t at) {
   if (at < ready_) return codes_[at] != kSecondByte;
   if (at == end_) return true;

@@ -84,6 +84,11 @@ class TextCodes {
     codes_[q] = 0;
   }
 
+  // From the boundary at on, takes the bytes below 0x80 other than c as the
+  // single-byte characters they are, up to the first byte that is c or 0x80
+  // or more, or the end: that offset.
+  std::size_t takeAsciiUntil(std::size_t at, unsigned char c);
+
   // Goes on converting at the boundary at (not before ready()); the bytes
   // in between stay unconverted.
   void skipTo(std::size_t at) {

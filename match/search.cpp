@@ -111,6 +111,18 @@ class Remembering {
         p = ready;
       } else if (w == word::bracket) {
         const std::uint16_t* members = operand + 2;
+        if (members[0] == word::caret && members[1] < 0x80 && isLiteralWord(members[1]) &&
+            members[2] == word::end) {
+          // [^c] with c below 0x80, as [^"]: ASCII read straight from the
+          // bytes, any other character by its code.
+          const auto c = static_cast<unsigned char>(members[1]);
+          for (;;) {
+            p = text_.takeAsciiUntil(p, c);
+            if (p == text_.end() || text_.bytes()[p] == c) return p;
+            while (p >= text_.ready()) text_.more();
+            p += codeBytes(codes[p]);
+          }
+        }
         if (members[0] == word::caret && isLiteralWord(members[1]) && members[2] == word::end) {
           // [^c]: single-byte characters one after another, without waiting
           // for each code to know where the next one begins.

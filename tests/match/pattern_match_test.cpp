@@ -123,6 +123,8 @@ const Case kCases[] = {
     {In::both, "[あ-ん]", "ア", false},
     {In::both, "[あ-ん]", "a", false},
     {In::both, "[^あ]", "あい", true, 2, 1, 2, 1},
+    {In::both, "[^@]*@", "a\x82@b@", true, 0, 0, 5, 4},   // the second byte of \x82@ is no @
+    {In::both, "x[^\"]*\"", "x\"", true, 0, 0, 2, 2},
     {In::both, "表n", "表n", true, 0, 0, 3, 2},   // 表 ends in 0x5C, which escapes nothing
     {In::both, "表*x", "表表x", true, 0, 0, 5, 3},
     {In::both, "[表]", "表", true, 0, 0, 2, 1},
