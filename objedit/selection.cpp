@@ -10,11 +10,11 @@ Selection::Selection(const char* pattern)
 }
 
 Selection::Verdict Selection::matchedByMatcher(const char* text, std::size_t length) const {
-  char terminated[256];
-  std::memcpy(terminated, text, length);
-  terminated[length] = '\0';
-  MatchSpan span;
-  match::MatchOutcome outcome = compiled_.find(&span, terminated);
+  // The matcher's text ends at a 0 byte in the name, as a string would.
+  if (const auto* zero = static_cast<const char*>(std::memchr(text, '\0', length)))
+    length = static_cast<std::size_t>(zero - text);
+  match::ByteSpan span;
+  match::MatchOutcome outcome = compiled_.findBytes(&span, text, length);
   if (outcome != match::MatchOutcome::found && outcome != match::MatchOutcome::notFound)
     return Verdict::undecided;
   return (outcome == match::MatchOutcome::found) != inverted_ ? Verdict::selected : Verdict::passed;
