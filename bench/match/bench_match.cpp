@@ -6,12 +6,15 @@
 //   - alternations of 4, 16 and 64 literal words, the last one at the end of
 //     a 255-byte Shift-JIS text;
 //   - patterns that make a backtracking search cubic or exponential.
-// The peers compile each pattern once. This matcher is timed through
-// matchPattern, which compiles on every call, and through CompiledPattern,
-// which compiles once as extmend and the survey do. Every engine must find
-// the same match. The engines take turns in each round; figures are medians
-// over the rounds. One markdown row per workload and peer; the ratio is this
-// matcher's time over the peer's (matchPattern, then compiled once).
+// The peers compile each pattern once. This matcher is timed three ways:
+// through matchPattern, which compiles on every call; through
+// CompiledPattern::find, compiled once, with the whole span (characters
+// counted) of a zero-terminated text; and through CompiledPattern::findBytes,
+// the survey's search: compiled once, handed the text's length, the match
+// in bytes only. Every engine must find the same match. The engines take
+// turns in each round; figures are medians over the rounds. One markdown row
+// per workload and peer; the ratios are this matcher's time over the peer's
+// (matchPattern, then compiled once; the survey's search).
 //   bench_match [rounds [workload number]]
 #include <algorithm>
 #include <chrono>
@@ -29,6 +32,9 @@
 namespace {
 
 using Search = std::function<long(const char* text, std::size_t length)>;
+
+// Engines 0 to 2 are this matcher; the peers begin here.
+constexpr std::size_t kFirstPeer = 3;
 
 struct Engine {
   const char* name;
@@ -54,7 +60,7 @@ std::string duration(double seconds) {
   return text;
 }
 
-// The five engines on one pattern: this matcher twice, then the peers.
+// The six engines on one pattern: this matcher three times, then the peers.
 struct Engines {
   explicit Engines(const std::string& pattern)
       : compiled(pattern.c_str(), PatternDialect::webpatrol), onig(pattern), pcre(pattern, false), jit(pattern, true) {
@@ -70,6 +76,14 @@ struct Engines {
          [this](const char* text, std::size_t) -> long {
            MatchSpan span;
            match::MatchOutcome outcome = compiled.find(&span, text);
+           if (outcome == match::MatchOutcome::gaveUp) return kGaveUp;
+           if (outcome != match::MatchOutcome::found) return kNoMatch;
+           return span.byteOffset + span.byteLength;
+         }},
+        {"survey's search",
+         [this](const char* text, std::size_t length) -> long {
+           match::ByteSpan span;
+           match::MatchOutcome outcome = compiled.findBytes(&span, text, length);
            if (outcome == match::MatchOutcome::gaveUp) return kGaveUp;
            if (outcome != match::MatchOutcome::found) return kNoMatch;
            return span.byteOffset + span.byteLength;
@@ -102,9 +116,10 @@ void printRows(const std::string& workload, const std::vector<double>& figures, 
   auto ratio = [&](std::size_t ours, std::size_t peer) {
     return rates ? figures[peer] / figures[ours] : figures[ours] / figures[peer];
   };
-  for (std::size_t peer = 2; peer < engines.all.size(); ++peer) {
-    std::printf("| %s | %s (compiled once %s) | %s %s | %.2f (%.2f) |\n", workload.c_str(), show(0).c_str(),
-                show(1).c_str(), engines.all[peer].name, show(peer).c_str(), ratio(0, peer), ratio(1, peer));
+  for (std::size_t peer = kFirstPeer; peer < engines.all.size(); ++peer) {
+    std::printf("| %s | %s (compiled once %s; survey's search, bytes only %s) | %s %s | %.2f (%.2f; %.2f) |\n",
+                workload.c_str(), show(0).c_str(), show(1).c_str(), show(2).c_str(), engines.all[peer].name,
+                show(peer).c_str(), ratio(0, peer), ratio(1, peer), ratio(2, peer));
   }
   std::fflush(stdout);
 }
