@@ -209,7 +209,20 @@ MatchOutcome Remembering::attempt(std::size_t start, std::size_t known, std::siz
         fresh = 0;
         continue;
       }
-      if (p == text_.ready() && text_.more()) continue;
+      if (p == text_.ready()) {
+        // Not converted yet. A character of one byte other than a lead byte
+        // is that byte, and a double-byte code is never below 0x100: such a
+        // literal is decided by the byte, without converting what follows.
+        if (w < 0x100 && !platform::is_sjis_lead(static_cast<unsigned char>(w))) {
+          if (p == textEnd || text_.bytes()[p] != w) goto fail;
+          text_.takeSingleBytes(p, 1);
+          ++i;
+          ++p;
+          fresh = 0;
+          continue;
+        }
+        if (text_.more()) continue;
+      }
       goto fail;
     }
     switch (w) {

@@ -134,6 +134,7 @@ const Case kCases[] = {
     {In::both, ".$", "a\x82", true, 0, 0, 1, 1},       // a lone lead byte ends the text
     {In::both, "\x82", "\x82", false},                 // in a pattern it matches no character
     {In::both, "a\x82", "a\x82\xA0", false},
+    {In::both, "a\\x82", "a\x82\xA0", false},              // the code 0x82 is no lead byte of the text
     {In::both, "[a\x82", "a", true, 0, 0, 1, 1},      // inside brackets it ends the pattern
     {In::both, "[a\x82" "b", "b", false},
     {In::both, "ｱ+", "ｱｱ", true, 0, 0, 2, 2},           // half-width katakana are single bytes
