@@ -20,12 +20,14 @@ void set_pair(char* on, char* off, short colour, short attribute) {
   std::snprintf(off, sizeof msg_colour_off, "\x1b[0;37m");
 }
 
-// The text between `before` and `after`, in one write so that messages of
-// two programs sharing the console never interleave within one.
-void print_wrapped(const char* before, const char* after, const char* format, va_list args) {
+// `lead`, the on text, the message, the off text and `trail`, in one write
+// so that messages of two programs sharing the console never interleave
+// within one.
+void print_coloured(const char* lead, const char* on, const char* off, const char* trail, const char* format,
+                    va_list args) {
   char text[platform::console_message_capacity];
   std::vsnprintf(text, sizeof text, format, args);
-  platform::console_printf(platform::Stream::err, "%s%s%s", before, text, after);
+  platform::console_printf(platform::Stream::err, "%s%s%s%s%s", lead, on, text, off, trail);
 }
 
 }  // namespace
@@ -52,29 +54,22 @@ void print_message(const char* format, ...) {
 }
 
 void print_error(const char* format, ...) {
-  char after[sizeof err_colour_off + 1];
-  std::snprintf(after, sizeof after, "%s\n", err_colour_off);
   va_list args;
   va_start(args, format);
-  print_wrapped(err_colour_on, after, format, args);
+  print_coloured("", err_colour_on, err_colour_off, "\n", format, args);
   va_end(args);
 }
 
 void print_progress(const char* format, ...) {
-  char before[sizeof msg_colour_on + 1], after[sizeof msg_colour_off + 2];
-  std::snprintf(before, sizeof before, "\n%s", msg_colour_on);
-  std::snprintf(after, sizeof after, "%s\n\n", msg_colour_off);
   va_list args;
   va_start(args, format);
-  print_wrapped(before, after, format, args);
+  print_coloured("\n", msg_colour_on, msg_colour_off, "\n\n", format, args);
   va_end(args);
 }
 
 void print_notice(const char* format, ...) {
-  char after[sizeof msg_colour_off + 1];
-  std::snprintf(after, sizeof after, "%s\n", msg_colour_off);
   va_list args;
   va_start(args, format);
-  print_wrapped(msg_colour_on, after, format, args);
+  print_coloured("", msg_colour_on, msg_colour_off, "\n", format, args);
   va_end(args);
 }

@@ -268,18 +268,10 @@ Result<std::size_t> File::size() {
 
 // Blocks of memory.
 
-MemoryBlock::~MemoryBlock() { release(); }
-
 void MemoryBlock::release() {
   if (base_ != nullptr) munmap(base_, mapped_);
   base_ = nullptr;
   size_ = mapped_ = 0;
-}
-
-void MemoryBlock::swap(MemoryBlock& other) {
-  std::swap(base_, other.base_);
-  std::swap(size_, other.size_);
-  std::swap(mapped_, other.mapped_);
 }
 
 Status MemoryBlock::allocate(std::size_t n) {

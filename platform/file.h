@@ -3,6 +3,7 @@
 // Every path is a DOS path text (platform/path.h). No call allocates.
 #pragma once
 #include <cstddef>
+#include <utility>
 
 #include "platform/status.h"
 
@@ -119,14 +120,18 @@ class File {
 class MemoryBlock {
  public:
   MemoryBlock() = default;
-  ~MemoryBlock();  // gives the memory back
+  ~MemoryBlock() { release(); }  // gives the memory back
   MemoryBlock(const MemoryBlock&) = delete;
   MemoryBlock& operator=(const MemoryBlock&) = delete;
 
   // A block of at least n writable bytes (and at least one) in place of
   // the one held, which is given back; ENOMEM when the memory is not there.
   Status allocate(std::size_t n);
-  void swap(MemoryBlock& other);
+  void swap(MemoryBlock& other) {
+    std::swap(base_, other.base_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+  }
   unsigned char* data() const { return base_; }
   std::size_t size() const { return size_; }
 
