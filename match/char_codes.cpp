@@ -100,13 +100,14 @@ std::size_t countCharacters(const unsigned char* from, const unsigned char* to) 
   return bytes - second;
 }
 
-TextCodes::TextCodes(const char* text, std::size_t length, std::uint16_t* codes)
-    : bytes_(reinterpret_cast<const unsigned char*>(text)), codes_(codes), end_(length) {
+std::size_t charactersEnd(const unsigned char* bytes, std::size_t length) {
   // The lead bytes at the end pair up from the boundary before them; one
-  // left over stands alone and is dropped.
-  std::size_t leads = 0;
-  while (leads < length && platform::is_sjis_lead(bytes_[length - 1 - leads])) ++leads;
-  if (leads % 2 != 0) --end_;
+  // left over stands alone.
+  return beginsCharacter(bytes, 0, length) ? length : length - 1;
+}
+
+TextCodes::TextCodes(const char* text, std::size_t length, std::uint16_t* codes)
+    : bytes_(reinterpret_cast<const unsigned char*>(text)), codes_(codes), end_(charactersEnd(bytes_, length)) {
   codes_[0] = 0;
 }
 
@@ -165,8 +166,7 @@ bool TextCodes::startsCharacter(std::size_t at) {
   if (at == end_) return true;
   // Back over the lead bytes before at, to a byte that ends a character or
   // to ready_, which is a boundary too.
-  std::size_t boundary = at;
-  while (boundary > ready_ && platform::is_sjis_lead(bytes_[boundary - 1])) --boundary;
+  const std::size_t boundary = leadRunStart(bytes_, ready_, at);
   if (boundary > ready_) skipTo(boundary);
   return (at - boundary) % 2 == 0;
 }

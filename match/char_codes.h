@@ -37,6 +37,27 @@ inline constexpr std::uint16_t kSecondByte = 0xFFFF;
 // Characters between two character boundaries of a text.
 std::size_t countCharacters(const unsigned char* from, const unsigned char* to);
 
+// Where the characters of a text of length bytes end: length, or one byte
+// before it when the text ends in a lead byte with no second byte, which is
+// dropped.
+std::size_t charactersEnd(const unsigned char* bytes, std::size_t length);
+
+// Where the run of lead bytes that ends at byte offset at begins, looking back
+// no further than boundary, a character boundary at or before at. A byte that
+// is no lead byte ends a character (as a single-byte character or as a second
+// byte), so a boundary follows it, and the lead bytes after it pair up: a
+// character begins at at when the run's length is even.
+inline std::size_t leadRunStart(const unsigned char* bytes, std::size_t boundary, std::size_t at) {
+  while (at > boundary && platform::is_sjis_lead(bytes[at - 1])) --at;
+  return at;
+}
+
+// Whether a character begins at byte offset at, given a character boundary at
+// or before it.
+inline bool beginsCharacter(const unsigned char* bytes, std::size_t boundary, std::size_t at) {
+  return (at - leadRunStart(bytes, boundary, at)) % 2 == 0;
+}
+
 // The codes of a zero-terminated text, indexed by byte offset: codes()[q] is
 // the code of the character that begins at byte q, and the second byte of a
 // double-byte character holds kSecondByte. The text is converted a few

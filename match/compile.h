@@ -54,6 +54,21 @@ inline std::size_t offsetTarget(const std::uint16_t* words, std::size_t i) {
   return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i + 1) + static_cast<std::int16_t>(words[i + 1]));
 }
 
+// The code of the item at word i of a sequence when it is one literal
+// character (a literal word, an escaped code, "$" where it is no anchor), or
+// -1; literalItemEnd is the word after such an item.
+inline int literalCode(const std::uint16_t* words, std::size_t i) {
+  const std::uint16_t w = words[i];
+  if (isLiteralWord(w)) return w;
+  if (w == word::escaped) return words[i + 1];
+  if (w == word::dollar && words[i + 1] != word::end) return 0x0024;
+  return -1;
+}
+
+inline std::size_t literalItemEnd(const std::uint16_t* words, std::size_t i) {
+  return words[i] == word::escaped ? i + 2 : i + 1;
+}
+
 // Compiles the zero-terminated pattern in the given dialect into at most
 // capacity words. Gives the number of words, the terminating 0x0000 included,
 // or -1 when they would not fit or groups nest deeper than kMaxGroupDepth.

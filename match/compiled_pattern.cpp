@@ -4,29 +4,41 @@
 
 #include "match/char_codes.h"
 #include "match/compile.h"
+#include "match/literal_search.h"
 #include "match/plain_search.h"
 #include "match/search.h"
 
 namespace match {
-
-CompiledPattern::CompiledPattern(const char* pattern, PatternDialect dialect)
-    : wordCount_(compilePattern(pattern, dialect, words_, kMaxPatternWords)),
-      facts_(wordCount_ >= 0 ? describePattern(words_, static_cast<std::size_t>(wordCount_)) : PatternFacts{}) {}
+namespace {
 
 // Whether the bytes hold every run every match holds, each after the one
 // before: without them no match can stand, and the text needs no conversion.
 // *first is where the first run first stands (0 without runs).
-bool CompiledPattern::holdsRuns(const unsigned char* bytes, std::size_t length, std::size_t* first) const {
+bool holdsRuns(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes, std::size_t length,
+               std::size_t* first) {
   std::size_t from = 0;
   *first = 0;
-  for (std::size_t r = 0; r < facts_.runCount; ++r) {
-    std::size_t at = findRun(words_, facts_.runs[r], bytes, from, length);
+  for (std::size_t r = 0; r < facts.runCount; ++r) {
+    std::size_t at = findRun(words, facts.runs[r], bytes, from, length);
     if (at == length) return false;
     if (r == 0) *first = at;
-    from = at + facts_.runs[r].length;
+    from = at + facts.runs[r].length;
   }
   return true;
 }
+
+// The outcome of a search, with *span (cleared before) set when it found.
+MatchOutcome spanOf(const SearchResult& result, ByteSpan* span) {
+  if (result.outcome == MatchOutcome::found)
+    *span = {static_cast<std::uint16_t>(result.start), static_cast<std::uint16_t>(result.end - result.start)};
+  return result.outcome;
+}
+
+}  // namespace
+
+CompiledPattern::CompiledPattern(const char* pattern, PatternDialect dialect)
+    : wordCount_(compilePattern(pattern, dialect, words_, kMaxPatternWords)),
+      facts_(wordCount_ >= 0 ? describePattern(words_, static_cast<std::size_t>(wordCount_)) : PatternFacts{}) {}
 
 MatchOutcome CompiledPattern::find(MatchSpan* span, const char* text, SearchEngine engine) const {
   *span = {};
@@ -51,19 +63,28 @@ MatchOutcome CompiledPattern::findBytes(ByteSpan* span, const char* text, std::s
   *span = {};
   if (refused()) return MatchOutcome::patternRefused;
   if (length > kMaxTextBytes) return MatchOutcome::textTooLong;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // A pattern that is one literal is decided by comparing bytes.
+  if (engine == SearchEngine::automatic && facts_.literalOnly)
+    return literalSearch(span, words_, facts_, bytes, length);
+  return searchWords(span, bytes, length, engine);
+}
+
+MatchOutcome CompiledPattern::searchWords(ByteSpan* span, const unsigned char* bytes, std::size_t length,
+                                          SearchEngine engine) const {
   const auto wordCount = static_cast<std::size_t>(wordCount_);
   if (engine == SearchEngine::plain) {
     MatchSpan plain{};
-    const MatchOutcome outcome = plainSearch(&plain, words_, wordCount, text, length);
+    const MatchOutcome outcome = plainSearch(&plain, words_, wordCount, reinterpret_cast<const char*>(bytes), length);
     *span = {plain.byteOffset, plain.byteLength};
     return outcome;
   }
-
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (engine == SearchEngine::automatic && !literalEndsFit(words_, facts_, bytes, length))
+    return MatchOutcome::notFound;
   std::size_t firstRun;
-  if (!holdsRuns(bytes, length, &firstRun)) return MatchOutcome::notFound;
+  if (!holdsRuns(words_, facts_, bytes, length, &firstRun)) return MatchOutcome::notFound;
   std::uint16_t codes[kMaxTextBytes + 1];
-  TextCodes textCodes(text, length, codes);
+  TextCodes textCodes(reinterpret_cast<const char*>(bytes), length, codes);
   LazySlots slots(words_, wordCount);
   // When every match begins with the first run, none begins before it.
   const std::size_t from = facts_.runAtStart ? firstRun : 0;
@@ -76,10 +97,7 @@ MatchOutcome CompiledPattern::findBytes(ByteSpan* span, const char* text, std::s
     if (const SlotLayout* layout = slots.get())
       result = lockstepSearch(words_, facts_, textCodes, *layout, result.start);
   }
-  if (result.outcome != MatchOutcome::found) return result.outcome;
-  span->byteOffset = static_cast<std::uint16_t>(result.start);
-  span->byteLength = static_cast<std::uint16_t>(result.end - result.start);
-  return MatchOutcome::found;
+  return spanOf(result, span);
 }
 
 }  // namespace match

@@ -11,14 +11,6 @@
 
 namespace match {
 
-// Where the leftmost match lies in bytes, for a caller that goes on in the
-// bytes of the text: a MatchSpan without the character counts, which cost a
-// pass over every byte before the match.
-struct ByteSpan {
-  std::uint16_t byteOffset;  // bytes of the text before the match
-  std::uint16_t byteLength;  // bytes of the match
-};
-
 class CompiledPattern {
  public:
   CompiledPattern(const char* pattern, PatternDialect dialect);
@@ -39,7 +31,11 @@ class CompiledPattern {
                          SearchEngine engine = SearchEngine::automatic) const;
 
  private:
-  bool holdsRuns(const unsigned char* bytes, std::size_t length, std::size_t* first) const;
+  // The search of findBytes for every pattern its literals do not decide
+  // alone. Kept out of findBytes: its text codes and slot layout make a
+  // stack frame of some kilobytes, which the literal searches need not set up.
+  [[gnu::noinline]] MatchOutcome searchWords(ByteSpan* span, const unsigned char* bytes, std::size_t length,
+                                             SearchEngine engine) const;
 
   std::uint16_t words_[kMaxPatternWords];
   int wordCount_;

@@ -1,6 +1,8 @@
 // matchPattern with the reason for a result of 0 told apart, and with the
 // search chosen.
 #pragma once
+#include <cstdint>
+
 #include "match/pattern_match.h"
 
 namespace match {
@@ -11,6 +13,14 @@ enum class MatchOutcome {
   patternRefused,  // more compiled words than kMaxPatternWords, or groups nested too deep
   textTooLong,     // more than kMaxTextBytes bytes
   gaveUp,          // the search passed its bounds (see limits.h)
+};
+
+// Where the leftmost match lies in bytes, for a caller that goes on in the
+// bytes of the text: a MatchSpan without the character counts, which cost a
+// pass over every byte before the match.
+struct ByteSpan {
+  std::uint16_t byteOffset;  // bytes of the text before the match
+  std::uint16_t byteLength;  // bytes of the match
 };
 
 // Which search decides. Every one gives the same result wherever it

@@ -53,8 +53,53 @@ constexpr SingleBytes kSingleBytes;
 // single-byte character.
 inline unsigned singleByteRarity(std::uint16_t w) { return w < 0x100 ? kSingleBytes.rarity[w] : 0; }
 
-void findRuns(const std::uint16_t* words, PatternFacts& facts) {
-  for (std::size_t i = facts.first;;) {
+// The characters of the words [at, end), items that are each one literal
+// character.
+LiteralChars describeChars(const std::uint16_t* words, std::size_t at, std::size_t end) {
+  LiteralChars chars;
+  chars.at = static_cast<std::uint16_t>(at);
+  chars.end = static_cast<std::uint16_t>(end);
+  for (std::size_t i = at; i != end; i = literalItemEnd(words, i)) {
+    const auto code = static_cast<std::uint16_t>(literalCode(words, i));
+    if (code >= 0x100) {
+      chars.plain = false;
+      chars.bytes += 2;
+      continue;
+    }
+    const unsigned rarity = singleByteRarity(code);
+    if (rarity == 0) {
+      chars.matchesNothing = true;
+    } else if (chars.rare < 0 || rarity > singleByteRarity(chars.rareByte)) {
+      chars.rare = chars.bytes;
+      chars.rareByte = static_cast<unsigned char>(code);
+    }
+    if (rarity == 0 || words[i] != code) chars.plain = false;
+    chars.bytes += 1;
+  }
+  return chars;
+}
+
+// The characters of a run from one end of a sequence to the other: the
+// same, measured already.
+LiteralChars describeRun(const std::uint16_t* words, const LiteralRun& run) {
+  LiteralChars chars;
+  chars.at = run.at;
+  chars.end = static_cast<std::uint16_t>(run.at + run.length);
+  chars.bytes = run.length;
+  chars.rare = run.rare;
+  chars.rareByte = static_cast<unsigned char>(words[run.at + run.rare]);
+  return chars;
+}
+
+// One walk over the outermost sequence: its runs, and the literal characters
+// at both of its ends.
+void findRunsAndEnds(const std::uint16_t* words, PatternFacts& facts) {
+  constexpr std::size_t kUnset = ~std::size_t{0};
+  std::size_t i = facts.first;
+  std::size_t headEnd = kUnset;  // the first item that is no literal character
+  std::size_t stretch = i;       // the first of the literal characters after the last other item
+  LiteralRun run{};              // the last run
+  for (;;) {
     const std::size_t start = i;
     std::size_t rare = i;
     unsigned rarest = 0;
@@ -64,13 +109,30 @@ void findRuns(const std::uint16_t* words, PatternFacts& facts) {
         rare = i;
       }
     }
-    if (i != start)
-      facts.runs[facts.runCount++] = {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(i - start),
-                                      static_cast<std::uint16_t>(rare - start)};
-    if (words[i] == word::end || facts.runCount == kMaxRuns) break;
+    if (i != start) {
+      run = {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(i - start),
+             static_cast<std::uint16_t>(rare - start)};
+      if (facts.runCount != kMaxRuns) facts.runs[facts.runCount++] = run;
+    }
+    if (words[i] == word::end || (words[i] == word::dollar && words[i + 1] == word::end)) break;
+    if (literalCode(words, i) >= 0) {  // a character that is no part of a run
+      i = literalItemEnd(words, i);
+      continue;
+    }
+    if (headEnd == kUnset) headEnd = i;
     i = itemEnd(words, i);
+    stretch = i;
   }
   facts.runAtStart = facts.runCount != 0 && facts.runs[0].at == facts.first;
+  facts.endAnchored = words[i] == word::dollar;
+  facts.literalOnly = headEnd == kUnset;
+  if (facts.literalOnly) headEnd = i;
+  // Each end is mostly a run, measured already, or nothing.
+  const bool headIsRun = facts.runAtStart && facts.runs[0].at + facts.runs[0].length == headEnd;
+  facts.head = headIsRun ? describeRun(words, facts.runs[0]) : describeChars(words, facts.first, headEnd);
+  if (!facts.endAnchored || facts.literalOnly) return;
+  const bool tailIsRun = run.length != 0 && run.at == stretch && run.at + run.length == i;
+  facts.tail = tailIsRun ? describeRun(words, run) : describeChars(words, stretch, i);
 }
 
 // The first bytes of a match: the characters that the words reachable from
@@ -206,7 +268,7 @@ PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) 
   PatternFacts facts;
   facts.anchored = words[0] == word::startAnchor;
   facts.first = facts.anchored ? 1 : 0;
-  findRuns(words, facts);
+  findRunsAndEnds(words, facts);
   if (singleByteRarity(words[facts.first]) != 0) {  // most patterns: no need to follow the words
     facts.firstBytes.add(words[facts.first]);
     facts.onlyFirstByte = words[facts.first];

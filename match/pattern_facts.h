@@ -35,6 +35,24 @@ std::size_t findRun(const std::uint16_t* words, const LiteralRun& run, const uns
 
 inline constexpr std::size_t kMaxRuns = 8;
 
+// Literal characters that stand at one end of every match: the words
+// [at, end), consecutive items of the pattern's outermost sequence that are
+// each one character (a literal word, an escaped code, "$" where it is the
+// character $). Unlike a LiteralRun they may hold double-byte characters,
+// which are compared by code, since more than one pair of bytes can have the
+// same code.
+struct LiteralChars {
+  std::uint16_t at = 0;
+  std::uint16_t end = 0;
+  std::uint16_t bytes = 0;      // the bytes they take in a text: one per code below 0x100, two per other code
+  bool plain = true;            // each a literal word of a single-byte character: the text's byte k is word at + k
+  bool matchesNothing = false;  // a code no text character has: 0, or a lead byte's value below 0x100
+  int rare = -1;                // byte offset of the least common single-byte character, -1 when none
+  unsigned char rareByte = 0;
+
+  bool empty() const { return at == end; }
+};
+
 struct PatternFacts {
   bool anchored = false;     // the pattern begins with "^": a match starts at 0 only
   std::uint16_t first = 0;   // the word an attempt begins at (1 after the anchor)
@@ -45,6 +63,13 @@ struct PatternFacts {
   LiteralRun runs[kMaxRuns];
   std::size_t runCount = 0;
   bool runAtStart = false;   // every match begins with runs[0]
+
+  // The literal characters of the outermost sequence at its start (after
+  // "^"; with "^" every match begins with them), and those right before a
+  // closing "$" (every match ends with them).
+  LiteralChars head, tail;
+  bool endAnchored = false;  // the outermost sequence ends with "$", the end of the text
+  bool literalOnly = false;  // the pattern is head alone, between the anchors it has (tail is empty then)
 
   // Where a match can begin.
   bool emptyAnywhere = false;  // a match can be empty, at any position

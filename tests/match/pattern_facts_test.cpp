@@ -31,6 +31,18 @@ struct Compiled {
     return out;
   }
 
+  // The literal characters as the pattern wrote them: a code of two bytes
+  // as <hex>, a plain prefix of "=" (plain) or "~" (compared by code).
+  std::string chars(const match::LiteralChars& literal) const {
+    std::string out = literal.plain ? "=" : "~";
+    for (std::size_t i = literal.at; i != literal.end; i = match::literalItemEnd(words.data(), i)) {
+      int code = match::literalCode(words.data(), i);
+      if (code < 0x100) out += static_cast<char>(code);
+      else out += "<" + std::to_string(code) + ">";
+    }
+    return out;
+  }
+
   std::string firstBytes() const {
     if (facts.emptyAnywhere) return "empty";
     if (facts.anyByte) return "any";
@@ -73,6 +85,45 @@ TEST(PatternFacts, RunsAreTheOutermostLiteralsInOrder) {
   // A run is looked for by its least common byte.
   EXPECT_EQ(Compiled("read\\.cgi\\?no=").facts.runs[0].rare, 8);
   EXPECT_EQ(Compiled("No\\.").facts.runs[0].rare, 0);
+}
+
+// The literal characters at the ends of every match decide a pattern that
+// is one literal, and turn texts away before the search.
+TEST(PatternFacts, LiteralEndsAreTheOutermostCharactersAtEachEnd) {
+  struct Case {
+    PatternDialect dialect;
+    const char* pattern;
+    bool literalOnly;
+    bool endAnchored;
+    const char* head;
+    const char* tail;
+  } cases[] = {
+      {PatternDialect::extmend, "^_ext", true, false, "=_ext", "="},
+      {PatternDialect::extmend, "printf", true, false, "=printf", "="},
+      {PatternDialect::extmend, "_init$", true, true, "=_init", "="},
+      {PatternDialect::extmend, "^$", true, true, "=", "="},
+      {PatternDialect::extmend, "", true, false, "=", "="},
+      {PatternDialect::extmend, "a$b\\.", true, false, "~a$b.", "="},     // "$" as a character
+      {PatternDialect::extmend, "\\j2422x", true, false, "~<9250>x", "="},
+      {PatternDialect::extmend, "\\x82", true, false, "~\x82", "="},       // no character has that code
+      {PatternDialect::extmend, "(ab)c", true, false, "=abc", "="},         // a group has no words
+      {PatternDialect::extmend, "(a$)", true, true, "=a", "="},
+      {PatternDialect::webpatrol, "(a$)", true, false, "=a$", "="},
+      {PatternDialect::extmend, "^_ext[a-z]*", false, false, "=_ext", "="},
+      {PatternDialect::extmend, "^_.*_init$", false, true, "=_", "=_init"},
+      {PatternDialect::extmend, "^_.*\\j2400$", false, true, "=_", "~<9216>"},
+      {PatternDialect::extmend, "ab*c$", false, true, "=a", "=c"},
+      {PatternDialect::extmend, "a|bc$", false, false, "=", "="},           // "$" belongs to an alternative
+      {PatternDialect::extmend, "(a|b)c$", false, true, "=", "=c"},
+      {PatternDialect::extmend, "a.b.c.d.e.f.g.h.i.jk$", false, true, "=a", "=jk"},
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.pattern, c.dialect);
+    EXPECT_EQ(compiled.facts.literalOnly, c.literalOnly) << c.pattern;
+    EXPECT_EQ(compiled.facts.endAnchored, c.endAnchored) << c.pattern;
+    EXPECT_EQ(compiled.chars(compiled.facts.head), c.head) << c.pattern;
+    EXPECT_EQ(compiled.chars(compiled.facts.tail), c.tail) << c.pattern;
+  }
 }
 
 TEST(PatternFacts, FirstBytesAreWhatAMatchCanBeginWith) {

@@ -147,6 +147,32 @@ const Case kCases[] = {
     {In::both, "\\j2400", "$", false},
     {In::both, "[\\j2400]", "$", false},
     {In::both, "\\j24", "\x82\x1F", true, 0, 0, 2, 1},
+    // Literal patterns: a byte that equals a literal's must begin a character
+    {In::both, "^_ext", "_extern_000001", true, 0, 0, 4, 4},
+    {In::both, "^_ext", "x_ext", false},
+    {In::both, "^_ext", "_ex", false},
+    {In::both, "_ext", "\x82_ext_ext", true, 5, 4, 4, 4},   // \x82_ is one character
+    {In::both, "_ext", "\x82\x82_ext", true, 2, 1, 4, 4},
+    {In::both, "_init$", "a\x82_init", false},
+    {In::both, "init$", "a\x82_init", true, 3, 2, 4, 4},
+    {In::both, "^_init$", "_init\x82", true, 0, 0, 5, 5},
+    {In::both, "$", "a\x82", true, 1, 1, 0, 0},
+    {In::both, "^$", "\x82", true},
+    {In::both, "^あい", "あいう", true, 0, 0, 4, 2},
+    {In::both, "いう$", "あいう", true, 2, 1, 4, 2},
+    {In::both, "いう$", "\x82いう", false},                 // \x82\x82 is one character
+    {In::both, "い", "\x82\x82\xA2い", true, 3, 2, 2, 1},
+    {In::both, "\x81\x80", "a\x81\x7F", true, 1, 1, 2, 1},  // two pairs of bytes, one code
+    {In::both, "^\x81\x80$", "\x81\x7F", true, 0, 0, 2, 1},
+    {In::both, "\x82\xA0\x82\xA0", "\x82\xA0\x82\xA0\x82\xA0", true, 0, 0, 4, 2},
+    {In::both, "\\x82", "\x82", false},                    // the code 0x82 stands for no character
+    {In::both, "\\x82$", "a\x82", false},
+    {In::both, "^_ext[a-z]*", "_ex", false},
+    {In::both, "^_.*_init$", "_a_init", true, 0, 0, 7, 7},
+    {In::both, "^_.*_init$", "_a\x82_init", false},
+    {In::both, "^_.*\\j2400$", "_a\x82\x1F", true, 0, 0, 4, 3},
+    {In::extmend, "^(_init$)", "_init", true, 0, 0, 5, 5},
+    {In::webpatrol, "^(_init$)", "_init$", true, 0, 0, 6, 6},
     // The two dialects
     {In::extmend, "(a$)", "a", true, 0, 0, 1, 1},
     {In::extmend, "(a$)", "a$", false},
@@ -171,6 +197,9 @@ const Case kCases[] = {
     {In::both, "No\\.", "<dt>No.118 山田", true, 4, 4, 3, 3},
     {In::both, "<a href=\"[^\"]*read\\.cgi\\?no=", "<li><a href=\"/bbs/read.cgi?no=57\">題名</a>", true, 4, 4, 26, 26},
 };
+
+// A failing case shows its pattern and text.
+[[maybe_unused]] void PrintTo(const Case& c, std::ostream* out) { *out << c.pattern << " in " << c.text; }
 
 class PatternMatchTable : public ::testing::TestWithParam<Case> {};
 
@@ -253,6 +282,40 @@ TEST(CompiledPattern, SearchesManyTextsWithOneCompile) {
     }
   }
   EXPECT_TRUE(match::CompiledPattern(std::string(100000, '(').c_str(), PatternDialect::extmend).refused());
+}
+
+// The patterns decided by their literal characters alone, or turned away by
+// them, against texts that hold those bytes at and astride character
+// boundaries: every result is the plain search's, in full and in bytes.
+TEST(CompiledPattern, DecidesLiteralsAsThePlainSearchDoes) {
+  const std::string longWord(70, 'x');
+  const std::string patterns[] = {
+      "^_ext", "_ext", "_ext$", "^_ext$", "ext", "^い", "い", "い$", "^い$", "aい", "いa$", "\\J817F",
+      "\\j2400", "a$b", "\\$$", "\\x00", "\\x82", "^" + longWord, longWord, longWord + "$", "^_ext[a-z]*",
+      "^_e.t", "^_.*_init$", "_(ext|pub).*t$", "^" + longWord + "y*" + longWord + "$", "x*" + longWord + "$"};
+  const std::string texts[] = {
+      "", "_ext", "_extern_000001", "x_ext", "\x82_ext", "\x82\x82_ext", "_ext\x82", "a_ext\x82", "い", "\x82い",
+      "aい", "いa", "\x82\xA2" "a", "\x81\x7F", "\x81\x80", "\x82\x1F", "a$b", "a\x82$", "_pub_init", "_a\x82_init",
+      longWord, "_" + longWord, "\x82" + longWord, longWord + "y" + longWord, "\x82" + longWord + longWord};
+  for (const std::string& pattern : patterns) {
+    for (PatternDialect dialect : {PatternDialect::extmend, PatternDialect::webpatrol}) {
+      const match::CompiledPattern compiled(pattern.c_str(), dialect);
+      for (const std::string& text : texts) {
+        SCOPED_TRACE(pattern + " in " + text);
+        MatchSpan expected, span;
+        const match::MatchOutcome outcome = compiled.find(&expected, text.c_str(), match::SearchEngine::plain);
+        EXPECT_EQ(compiled.find(&span, text.c_str()), outcome);
+        EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
+        // Run on past the length with bytes that would complete or shift a
+        // match: a second byte, the literal again.
+        const std::string runOn = text + "\xA0_ext$" + longWord;
+        match::ByteSpan bytes{0xFFFF, 0xFFFF};
+        EXPECT_EQ(compiled.findBytes(&bytes, runOn.c_str(), text.size()), outcome);
+        EXPECT_EQ(bytes.byteOffset, expected.byteOffset);
+        EXPECT_EQ(bytes.byteLength, expected.byteLength);
+      }
+    }
+  }
 }
 
 // Far into a text the match is found where a conversion from the start puts

@@ -8,7 +8,8 @@
 // compiled words wherever that finishes, and the lockstep search that of the
 // automatic one everywhere; no pattern of up to 256 compiled words gives up,
 // and a pattern compiled once gives what matchPattern gives (its search in
-// bytes the same outcome and byte fields).
+// bytes the same outcome and byte fields), also on the text with the
+// pattern's bytes joined to it, where a literal pattern is found.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   match::ByteSpan bytes;
   check(compiled.findBytes(&bytes, runOn.c_str(), text.size()) == automatic);
   check(bytes.byteOffset == span.byteOffset && bytes.byteLength == span.byteLength);
+
+  // The pattern's own bytes in the text, after it and before it, so that a
+  // literal pattern is met at a character boundary and astride one.
+  for (const std::string& joined : {text + pattern, pattern + text}) {
+    MatchSpan joinedSpan, joinedPlain;
+    const MatchOutcome joinedOutcome = compiled.find(&joinedSpan, joined.c_str());
+    const MatchOutcome plainOutcome = compiled.find(&joinedPlain, joined.c_str(), SearchEngine::plain);
+    if (plainOutcome != MatchOutcome::gaveUp) check(joinedOutcome == plainOutcome && sameSpan(joinedSpan, joinedPlain));
+    const std::string joinedRunOn = joined + '\xA0' + pattern;
+    check(compiled.findBytes(&bytes, joinedRunOn.c_str(), joined.size()) == joinedOutcome);
+    check(bytes.byteOffset == joinedSpan.byteOffset && bytes.byteLength == joinedSpan.byteLength);
+  }
 
   if (pattern.find_first_of("$|") == std::string::npos) {
     PatternDialect other = dialect == PatternDialect::extmend ? PatternDialect::webpatrol : PatternDialect::extmend;
