@@ -80,9 +80,10 @@ bool literalEndsAt(const std::uint16_t* words, const LiteralChars& chars, const 
   return literalStandsAt(words, chars, bytes, end, at) && beginsCharacter(bytes, 0, at);
 }
 
-// literalSearch for every pattern but a plain prefix.
-[[gnu::noinline]] MatchOutcome searchLiteral(ByteSpan* span, const std::uint16_t* words, const PatternFacts& facts,
-                                             const unsigned char* bytes, std::size_t length) {
+}  // namespace
+
+MatchOutcome searchLiteral(ByteSpan* span, const std::uint16_t* words, const PatternFacts& facts,
+                           const unsigned char* bytes, std::size_t length) {
   const LiteralChars& chars = facts.head;
   if (chars.matchesNothing) return MatchOutcome::notFound;
   std::size_t at = 0;
@@ -99,18 +100,6 @@ bool literalEndsAt(const std::uint16_t* words, const LiteralChars& chars, const 
     if (at == kNowhere) return MatchOutcome::notFound;
   }
   *span = {static_cast<std::uint16_t>(at), chars.bytes};
-  return MatchOutcome::found;
-}
-
-}  // namespace
-
-MatchOutcome literalSearch(ByteSpan* span, const std::uint16_t* words, const PatternFacts& facts,
-                           const unsigned char* bytes, std::size_t length) {
-  // A plain prefix, the most common, is a compare with no call.
-  const LiteralChars& chars = facts.head;
-  if (!facts.anchored || facts.endAnchored || !chars.plain) return searchLiteral(span, words, facts, bytes, length);
-  if (!plainStandsAt(words, chars, bytes, length, 0)) return MatchOutcome::notFound;
-  *span = {0, chars.bytes};
   return MatchOutcome::found;
 }
 

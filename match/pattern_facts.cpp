@@ -130,6 +130,16 @@ void findRunsAndEnds(const std::uint16_t* words, PatternFacts& facts) {
   // Each end is mostly a run, measured already, or nothing.
   const bool headIsRun = facts.runAtStart && facts.runs[0].at + facts.runs[0].length == headEnd;
   facts.head = headIsRun ? describeRun(words, facts.runs[0]) : describeChars(words, facts.first, headEnd);
+  if (facts.literalOnly && facts.anchored && !facts.endAnchored && facts.head.plain) {
+    facts.plainPrefix = true;
+    unsigned char image[8] = {}, mask[8] = {};
+    for (std::size_t k = 0; k < facts.head.bytes && k < 8; ++k) {
+      image[k] = static_cast<unsigned char>(words[facts.head.at + k]);
+      mask[k] = 0xFF;
+    }
+    std::memcpy(&facts.prefixBytes, image, 8);
+    std::memcpy(&facts.prefixMask, mask, 8);
+  }
   if (!facts.endAnchored || facts.literalOnly) return;
   const bool tailIsRun = run.length != 0 && run.at == stretch && run.at + run.length == i;
   facts.tail = tailIsRun ? describeRun(words, run) : describeChars(words, stretch, i);

@@ -70,6 +70,12 @@ struct PatternFacts {
   LiteralChars head, tail;
   bool endAnchored = false;  // the outermost sequence ends with "$", the end of the text
   bool literalOnly = false;  // the pattern is head alone, between the anchors it has (tail is empty then)
+  // A pattern that is "^" and a plain head alone is decided by the text's
+  // first bytes: the first eight of them at most as a text's first eight
+  // bytes are loaded into a word, and which of those bytes count.
+  bool plainPrefix = false;
+  std::uint64_t prefixBytes = 0;
+  std::uint64_t prefixMask = 0;
 
   // Where a match can begin.
   bool emptyAnywhere = false;  // a match can be empty, at any position

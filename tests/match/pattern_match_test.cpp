@@ -296,7 +296,10 @@ TEST(CompiledPattern, DecidesLiteralsAsThePlainSearchDoes) {
   const std::string texts[] = {
       "", "_ext", "_extern_000001", "x_ext", "\x82_ext", "\x82\x82_ext", "_ext\x82", "a_ext\x82", "い", "\x82い",
       "aい", "いa", "\x82\xA2" "a", "\x81\x7F", "\x81\x80", "\x82\x1F", "a$b", "a\x82$", "_pub_init", "_a\x82_init",
-      longWord, "_" + longWord, "\x82" + longWord, longWord + "y" + longWord, "\x82" + longWord + longWord};
+      longWord, "_" + longWord, "\x82" + longWord, longWord + "y" + longWord, "\x82" + longWord + longWord,
+      // One bit or one byte off the prefix, within and past the first eight
+      "_dxt_000001", "_eyt_00", "_ext_00", "_ext_000", longWord.substr(0, 7) + "y" + longWord,
+      longWord.substr(0, 8) + "y" + longWord};
   for (const std::string& pattern : patterns) {
     for (PatternDialect dialect : {PatternDialect::extmend, PatternDialect::webpatrol}) {
       const match::CompiledPattern compiled(pattern.c_str(), dialect);
