@@ -5,7 +5,9 @@
 //     the text full of near misses (other links, words beginning with "No");
 //   - alternations of 4, 16 and 64 literal words, the last one at the end of
 //     a 255-byte Shift-JIS text;
-//   - patterns that make a backtracking search cubic or exponential.
+//   - patterns that make a backtracking search cubic or exponential;
+//   - extmend's names: short symbol names, each searched in turn with a
+//     prefix and with a real pattern.
 // The peers compile each pattern once. This matcher is timed three ways:
 // through matchPattern, which compiles on every call; through
 // CompiledPattern::find, compiled once, with the whole span (characters
@@ -62,14 +64,14 @@ std::string duration(double seconds) {
 
 // The six engines on one pattern: this matcher three times, then the peers.
 struct Engines {
-  explicit Engines(const std::string& pattern)
-      : compiled(pattern.c_str(), PatternDialect::webpatrol), onig(pattern), pcre(pattern, false), jit(pattern, true) {
+  explicit Engines(const std::string& pattern, PatternDialect dialect = PatternDialect::webpatrol)
+      : compiled(pattern.c_str(), dialect), onig(pattern), pcre(pattern, false), jit(pattern, true) {
     const std::string key = pattern;
     all = {
         {"matchPattern",
-         [key](const char* text, std::size_t) -> long {
+         [key, dialect](const char* text, std::size_t) -> long {
            MatchSpan span;
-           if (matchPattern(&span, text, key.c_str(), PatternDialect::webpatrol) <= 0) return kNoMatch;
+           if (matchPattern(&span, text, key.c_str(), dialect) <= 0) return kNoMatch;
            return span.byteOffset + span.byteLength;
          }},
         {"compiled once",
@@ -160,6 +162,38 @@ void timeShape(const std::string& workload, const std::string& pattern, const st
   std::vector<double> figures;
   for (auto& t : times) figures.push_back(median(t));
   printRows(workload, figures, gaveUp, false, engines);
+}
+
+// extmend's loop: every name of a module searched in turn, in its dialect;
+// time per name. Every engine must find the same match in every name.
+void timeNames(const std::string& pattern, const std::vector<std::string>& names, int rounds) {
+  constexpr int kPasses = 20;  // over all names, per round
+  Engines engines(pattern, PatternDialect::extmend);
+  const std::size_t count = engines.all.size();
+  for (std::size_t e = 0; e < count; ++e) {
+    for (const std::string& name : names) {
+      const long found = engines.all[e].search(name.c_str(), name.size());
+      if (found != engines.all[1].search(name.c_str(), name.size())) {
+        std::fprintf(stderr, "%s found %ld in %s with %s\n", engines.all[e].name, found, name.c_str(), pattern.c_str());
+        std::exit(1);
+      }
+    }
+  }
+  std::vector<std::vector<double>> times(count);
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t e = 0; e < count; ++e) {
+      const Search& search = engines.all[e].search;
+      double seconds = secondsOf([&] {
+        for (int pass = 0; pass < kPasses; ++pass)
+          for (const std::string& name : names) search(name.c_str(), name.size());
+      });
+      times[e].push_back(seconds / (kPasses * static_cast<double>(names.size())));
+    }
+  }
+  std::vector<double> figures;
+  for (auto& t : times) figures.push_back(median(t));
+  printRows("`" + pattern + "` on each of " + std::to_string(names.size()) + " symbol names (6 to 20 bytes), per name",
+            figures, std::vector<bool>(count, false), false, engines);
 }
 
 // The survey's loop: every piece searched, the number after the first match
@@ -257,10 +291,17 @@ int main(int argc, char** argv) {
                 std::string(length - 2, 'a') + "ba", rounds);
     });
     workloads.push_back([=] {
+      timeShape("`.*a.*a.*b.$` on " + n + " characters, `b` at the end", ".*a.*a.*b.$",
+                std::string(length - 1, 'a') + "b", rounds);
+    });
+    workloads.push_back([=] {
       timeShape("`(a*)*b` on " + n + " characters, `xb` at the end", "(a*)*b", std::string(length - 2, 'a') + "xb",
                 rounds);
     });
   }
+  const std::vector<std::string> names = symbolNames(4000);
+  for (const char* pattern : {"^_ext", "^_(ext|pub)[a-z]*_0*[1-9][0-9]*$"})
+    workloads.push_back([=, &names] { timeNames(pattern, names, rounds); });
   for (std::size_t k = 0; k < workloads.size(); ++k)
     if (only < 0 || static_cast<std::size_t>(only) == k) workloads[k]();
   onig_end();

@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include <cstdio>
+
 #include "platform/sjis.h"
 
 namespace {
@@ -52,4 +54,27 @@ std::string textEndingWith(const std::string& tail, std::size_t length, bool shi
 
 std::vector<std::string> alternationWords(std::size_t count) {
   return std::vector<std::string>(kWords, kWords + count);
+}
+
+std::vector<std::string> symbolNames(std::size_t count) {
+  static const char* const kJapanese[] = {"表示", "初期化", "読込", "書込", "終了"};
+  std::vector<std::string> names;
+  unsigned state = 12345;
+  char text[64];
+  for (std::size_t k = 0; k < count; ++k) {
+    state = state * 1103515245u + 12345u;
+    const unsigned pick = (state >> 16) % 12;
+    const char* word = kWords[(state >> 8) % std::size(kWords)];
+    const unsigned number = static_cast<unsigned>(k);
+    if (pick < 4) std::snprintf(text, sizeof text, "_extern_%06u", number);
+    else if (pick < 6) std::snprintf(text, sizeof text, "_public_%06u", number);
+    else if (pick == 6) std::snprintf(text, sizeof text, "__imp_%s", word);
+    else if (pick == 7) std::snprintf(text, sizeof text, "_%s_init", word);
+    else if (pick == 8) std::snprintf(text, sizeof text, "?%s@@YAXPAD@Z", word);
+    else if (pick == 9) std::snprintf(text, sizeof text, "_%s_%s", kJapanese[number % std::size(kJapanese)], word);
+    else if (pick == 10) std::snprintf(text, sizeof text, "_ext%s", word);
+    else std::snprintf(text, sizeof text, "%s_%02u", word, number % 100);
+    names.push_back(text);
+  }
+  return names;
 }

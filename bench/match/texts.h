@@ -11,3 +11,8 @@ std::string textEndingWith(const std::string& tail, std::size_t length, bool shi
 // The first count of 64 literal words for an alternation, none of which
 // stands in the filler.
 std::vector<std::string> alternationWords(std::size_t count);
+
+// count symbol names as an object module holds them: 6 to 20 bytes, mostly
+// ASCII (C names, import stubs, C++ names), some with Japanese in them; about
+// two in five begin with _ext.
+std::vector<std::string> symbolNames(std::size_t count);
