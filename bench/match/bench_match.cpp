@@ -126,6 +126,24 @@ void printRows(const std::string& workload, const std::vector<double>& figures, 
   std::fflush(stdout);
 }
 
+// Each engine's median time per search over the rounds, the engines taking
+// turns in each round; batch(e, search) runs a batch of engine e's searches
+// and gives how many.
+std::vector<double> medianTimes(const Engines& engines, int rounds,
+                                const std::function<double(std::size_t, const Search&)>& batch) {
+  std::vector<std::vector<double>> times(engines.all.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t e = 0; e < engines.all.size(); ++e) {
+      double searches = 0;
+      const double seconds = secondsOf([&] { searches = batch(e, engines.all[e].search); });
+      times[e].push_back(seconds / searches);
+    }
+  }
+  std::vector<double> figures;
+  for (auto& t : times) figures.push_back(median(t));
+  return figures;
+}
+
 // One text, one call at a time.
 void timeShape(const std::string& workload, const std::string& pattern, const std::string& text, int rounds) {
   Engines engines(pattern);
@@ -149,18 +167,10 @@ void timeShape(const std::string& workload, const std::string& pattern, const st
       std::exit(1);
     }
   }
-  std::vector<std::vector<double>> times(count);
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t e = 0; e < count; ++e) {
-      const Search& search = engines.all[e].search;
-      double seconds = secondsOf([&] {
-        for (int k = 0; k < reps[e]; ++k) search(text.c_str(), text.size());
-      });
-      times[e].push_back(seconds / reps[e]);
-    }
-  }
-  std::vector<double> figures;
-  for (auto& t : times) figures.push_back(median(t));
+  const std::vector<double> figures = medianTimes(engines, rounds, [&](std::size_t e, const Search& search) {
+    for (int k = 0; k < reps[e]; ++k) search(text.c_str(), text.size());
+    return static_cast<double>(reps[e]);
+  });
   printRows(workload, figures, gaveUp, false, engines);
 }
 
@@ -179,19 +189,11 @@ void timeNames(const std::string& pattern, const std::vector<std::string>& names
       }
     }
   }
-  std::vector<std::vector<double>> times(count);
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t e = 0; e < count; ++e) {
-      const Search& search = engines.all[e].search;
-      double seconds = secondsOf([&] {
-        for (int pass = 0; pass < kPasses; ++pass)
-          for (const std::string& name : names) search(name.c_str(), name.size());
-      });
-      times[e].push_back(seconds / (kPasses * static_cast<double>(names.size())));
-    }
-  }
-  std::vector<double> figures;
-  for (auto& t : times) figures.push_back(median(t));
+  const std::vector<double> figures = medianTimes(engines, rounds, [&](std::size_t, const Search& search) {
+    for (int pass = 0; pass < kPasses; ++pass)
+      for (const std::string& name : names) search(name.c_str(), name.size());
+    return kPasses * static_cast<double>(names.size());
+  });
   printRows("`" + pattern + "` on each of " + std::to_string(names.size()) + " symbol names (6 to 20 bytes), per name",
             figures, std::vector<bool>(count, false), false, engines);
 }
