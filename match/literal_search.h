@@ -2,8 +2,9 @@
 // (PatternFacts::head and tail), comparing the text's bytes and codes in
 // place: nothing converted, no interpreter. extmend's usual patterns, a
 // prefix such as ^_str, a word such as printf, a suffix such as _init$, are
-// decided here whole, and an anchored pattern whose text does not begin with
-// its head fails here at once.
+// decided here whole; an anchored pattern whose text does not begin with its
+// head, or one ending in literal characters and "$" whose text does not end
+// with them, fails here at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>
