@@ -10,9 +10,6 @@ Selection::Selection(const char* pattern)
 }
 
 Selection::Verdict Selection::matchedByMatcher(const char* text, std::size_t length) const {
-  // The matcher's text ends at a 0 byte in the name, as a string would.
-  if (const auto* zero = static_cast<const char*>(std::memchr(text, '\0', length)))
-    length = static_cast<std::size_t>(zero - text);
   match::ByteSpan span;
   match::MatchOutcome outcome = compiled_.findBytes(&span, text, length);
   if (outcome != match::MatchOutcome::found && outcome != match::MatchOutcome::notFound)

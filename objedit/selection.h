@@ -12,7 +12,7 @@ class Selection {
 
   enum class Verdict { selected, passed, undecided };
   // The verdict on a name text of `length` bytes (at most 255, not
-  // terminated). Undecided when the matcher gave up on it (its work bound):
+  // terminated, holding no 0 byte: a name's text ends at its first one). Undecided when the matcher gave up on it (its work bound):
   // that selects nothing either way, since an inverted selection must not
   // take a name whose test never ended.
   Verdict test(const char* text, std::size_t length) const {
