@@ -229,7 +229,15 @@ TEST_F(NonRootUser, WorkFilesGoToTheirOwnDirectoryInTmp) {
   } cleanup{file_exists(private_dir) ? "" : private_dir};
   write_file(user_ + "/webpatrol.INI", board(1, "0"));
   ASSERT_EQ(chown((user_ + "/webpatrol.INI").c_str(), uid_, gid_), 0);
-  RunResult r = run_as_user({"1"}, user_);
+  // Another test suite on this machine may be patrolling as the same user
+  // in the same directory right now; its run then holds the lock for a
+  // moment, and this one takes its turn after it.
+  RunResult r;
+  for (int tries = 0; tries < 50; ++tries) {
+    r = run_as_user({"1"}, user_);
+    if (r.err.find("ワークディレクトリは別の巡回が使用中です") == std::string::npos) break;
+    usleep(100 * 1000);
+  }
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(user_ + "/webpatrol.INI"), crlf(board(1, "3")));
   EXPECT_EQ(list_dir(user_ + "/out1"), (Strings{page_name(1), page_name(2), page_name(3)}));
