@@ -123,14 +123,9 @@ void ModuleBlock::Rewrite::replace(Record& record, std::span<const std::uint8_t>
   const std::size_t size = 3 + body.size() + 1;
   makeRoom(record, size);
   std::uint8_t* at = block_.block_.data() + next_;
-  // The body copied and summed for its checksum in one sweep.
-  unsigned sum = 0;
   std::uint8_t* into = at + 3;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    into[i] = body[i];
-    sum += body[i];
-  }
-  record.setBody({into, body.size()}, sum);
+  std::memcpy(into, body.data(), body.size());
+  record.setBody({into, body.size()});
   writeFields(record, at);
   next_ += size;
 }

@@ -14,6 +14,9 @@ struct NameFormat {
     prefixLength = hasStar ? static_cast<std::size_t>(star - format) : std::strlen(format);
     suffix = hasStar ? star + 1 : "";
     suffixLength = std::strlen(suffix);
+    // A part over 255 bytes makes every new name too long: it is never built.
+    if (prefixLength <= 255) std::memcpy(prefixAhead_, prefix, prefixLength);
+    if (suffixLength <= 255) std::memcpy(suffixAhead_, suffix, suffixLength);
   }
   // The length of the new name for an old name text of oldLength bytes.
   std::size_t lengthFor(std::size_t oldLength) const {
@@ -26,10 +29,25 @@ struct NameFormat {
     copyShort(out + prefixLength, old, oldLength);
     copyShort(out + prefixLength + oldLength, suffix, suffixLength);
   }
+  // The same (for a new name of at most 255 bytes) into a buffer built from
+  // the front, with copyAheadSlack bytes of room past the name; `oldRoom`
+  // bytes can be read from `old` on.
+  void buildAhead(const char* old, std::size_t oldLength, std::size_t oldRoom, char* out) const {
+    copyAhead(out, prefixAhead_, prefixLength);
+    if (!hasStar) return;
+    if (oldRoom >= oldLength + copyAheadSlack) copyAhead(out + prefixLength, old, oldLength);
+    else copyShort(out + prefixLength, old, oldLength);
+    copyAhead(out + prefixLength + oldLength, suffixAhead_, suffixLength);
+  }
 
   const char* prefix;
   std::size_t prefixLength;
   bool hasStar;
   const char* suffix;
   std::size_t suffixLength;
+
+ private:
+  // The prefix and the suffix with room for copyAhead to read past them.
+  char prefixAhead_[255 + copyAheadSlack] = {};
+  char suffixAhead_[255 + copyAheadSlack] = {};
 };

@@ -18,42 +18,49 @@ class NameRewrite {
   // Starts a rewrite of the record, building its new body in `scratch`,
   // which passes reuse from record to record.
   NameRewrite(const Object::Record& record, std::vector<std::uint8_t>& scratch)
-      : old_(record.body), length_(record.length) {
-    // The largest body a record holds: nothing built ever moves.
-    if (scratch.size() < 65535) scratch.resize(65535);
-    out_ = scratch.data();
+      : old_(record.body.data()), end_(old_ + record.body.size()), from_(old_), length_(record.length) {
+    // The largest body a record holds, and room for the copies that run
+    // ahead: nothing built ever moves.
+    if (scratch.size() < scratchSize) scratch.resize(scratchSize);
+    out_ = start_ = scratch.data();
   }
 
   // Replaces the name whose length byte is at `offset` of the body (past
   // every name replaced before) by a name of m bytes (at most 255), which
-  // the caller writes at the place given back before the next call. nullptr,
-  // with nothing replaced, when the record would grow past 65,535.
+  // the caller writes at the place given back before the next call (with
+  // copyAheadSlack bytes of room past it). nullptr, with nothing replaced,
+  // when the record would grow past 65,535.
   char* replace(std::size_t offset, std::size_t m) {
-    const std::size_t k = old_[offset];
+    const std::uint8_t* at = old_ + offset;
+    const std::size_t k = *at;
     if (length_ + m > 65535u + k) return nullptr;
-    copyShort(out_ + used_, old_.data() + copied_, offset - copied_);
-    used_ += offset - copied_;
-    out_[used_++] = static_cast<std::uint8_t>(m);
-    char* name = reinterpret_cast<char*>(out_ + used_);
-    used_ += m;
-    copied_ = offset + 1 + k;
+    const std::size_t stretch = static_cast<std::size_t>(at - from_);
+    if (static_cast<std::size_t>(end_ - at) >= copyAheadSlack) copyAhead(out_, from_, stretch);
+    else copyShort(out_, from_, stretch);
+    out_ += stretch;
+    *out_++ = static_cast<std::uint8_t>(m);
+    char* name = reinterpret_cast<char*>(out_);
+    out_ += m;
+    from_ = at + 1 + k;
     length_ = length_ + m - k;
-    replaced_ = true;
     return name;
   }
-  bool replaced() const { return replaced_; }
+  bool replaced() const { return from_ != old_; }
   // The new body, once every name is replaced; it lives in the scratch
   // until the next rewrite.
   std::span<const std::uint8_t> finish() {
-    std::memcpy(out_ + used_, old_.data() + copied_, old_.size() - copied_);
-    return {out_, used_ + old_.size() - copied_};
+    const std::size_t tail = static_cast<std::size_t>(end_ - from_);
+    std::memcpy(out_, from_, tail);
+    return {start_, static_cast<std::size_t>(out_ + tail - start_)};
   }
 
  private:
-  std::span<const std::uint8_t> old_;
-  std::uint8_t* out_;       // the scratch
-  std::size_t used_ = 0;    // bytes of the new body built so far
-  std::size_t copied_ = 0;  // bytes of the old body accounted for
-  std::size_t length_;      // the record's new length field
-  bool replaced_ = false;
+  static constexpr std::size_t scratchSize = 65535 + copyAheadSlack;
+
+  const std::uint8_t* old_;   // the body as it was
+  const std::uint8_t* end_;   // and its end
+  const std::uint8_t* from_;  // its first byte not yet accounted for
+  std::uint8_t* start_;       // the scratch, where the new body is built
+  std::uint8_t* out_;         // the new body's end so far
+  std::size_t length_;        // the record's new length field
 };

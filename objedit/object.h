@@ -48,10 +48,8 @@ class Object {
     // Links `record` after the last record of the chain that starts here.
     void append(Record* record);
     // Makes `bytes`, which must outlive the record, its body, with the
-    // length and checksum to match; `sum`, when given, is the sum of the
-    // bytes, which then need not be summed again.
+    // length and checksum to match.
     void setBody(std::span<const std::uint8_t> bytes);
-    void setBody(std::span<const std::uint8_t> bytes, unsigned sum);
 
     Record* next = nullptr;
     std::uint8_t type = 0;

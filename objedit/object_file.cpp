@@ -16,13 +16,13 @@ namespace {
 
 using PassResult = ObjectFile::PassResult;
 
-// A pass that stops at `name` for `why`, after `count` names.
-PassResult stopped(PassResult::Outcome why, const SymbolName& name, long count) {
+// A pass that stops at the name text of n bytes at `name` for `why`, after
+// `count` names.
+PassResult stopped(PassResult::Outcome why, const char* name, std::size_t n, long count) {
   PassResult result;
   result.outcome = why;
   result.count = count;
-  const std::size_t n = name.textLength();
-  std::memcpy(result.name, name.text, n);
+  std::memcpy(result.name, name, n);
   result.name[n] = '\0';
   return result;
 }
@@ -67,7 +67,7 @@ ObjectFile::PassResult ObjectFile::listSymbols(const char* pattern) {
         case Selection::Verdict::passed:
           break;
         case Selection::Verdict::undecided:
-          return stopped(PassResult::Outcome::undecided, name, result.count);
+          return stopped(PassResult::Outcome::undecided, name.text, n, result.count);
       }
     }
   }
@@ -78,7 +78,6 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
   const Selection selection(pattern);
   const NameFormat parts(format);
   std::vector<std::uint8_t> scratch;  // shared by the records of the pass
-  PassResult result;
   // Room for the names to grow by a quarter of the module before the
   // block has to grow.
   std::size_t size = 0;
@@ -86,6 +85,7 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
   ModuleBlock::Rewrite module(*block_, first, size / 4 + 4096);
   // The offset of the record in the file, while the records are checked:
   // the first pass walks every name anyway.
+  long count = 0;
   unsigned long offset = 0;
   for (Record* record = first; record != nullptr; record = record->next) {
     NameRewrite rewrite(*record, scratch);
@@ -97,25 +97,27 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
       switch (selection.test(name.text, n)) {
         case Selection::Verdict::selected: {
           const std::size_t made = parts.lengthFor(n);
-          if (made > 255) return stopped(PassResult::Outcome::nameTooLong, name, result.count);
+          if (made > 255) return stopped(PassResult::Outcome::nameTooLong, name.text, n, count);
           char* into = rewrite.replace(name.offset, made);
-          if (into == nullptr) return stopped(PassResult::Outcome::recordTooLong, name, result.count);
-          parts.build(name.text, n, into);
-          ++result.count;
+          if (into == nullptr) return stopped(PassResult::Outcome::recordTooLong, name.text, n, count);
+          parts.buildAhead(name.text, n, name.room, into);
+          ++count;
           break;
         }
         case Selection::Verdict::passed:
           break;
         case Selection::Verdict::undecided:
-          return stopped(PassResult::Outcome::undecided, name, result.count);
+          return stopped(PassResult::Outcome::undecided, name.text, n, count);
       }
     }
-    if (names.broken()) return brokenAt(offset, result.count);
+    if (names.broken()) return brokenAt(offset, count);
     offset += 3u + record->length;
     if (rewrite.replaced()) module.replace(*record, rewrite.finish());
     else module.keep(*record);
   }
   namesChecked_ = true;
+  PassResult result;
+  result.count = count;
   return result;
 }
 

@@ -30,21 +30,12 @@ platform::Status Object::Record::write(platform::File& file) const {
   return file.write(&checksum, 1);
 }
 
-namespace {
-
-// The checksum of a record of this type and length whose body bytes add up
-// to `sum`.
-std::uint8_t checksumOf(std::uint8_t type, std::uint16_t length, unsigned sum) {
-  sum += type + (length & 0xFF) + (length >> 8);
-  return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
-}
-
-}  // namespace
-
 std::uint8_t Object::Record::computeChecksum() const {
-  unsigned sum = 0;
-  for (std::uint8_t byte : body) sum += byte;
-  return checksumOf(type, length, sum);
+  // Only the sum's low byte counts: added up in bytes, sixteen or more at a
+  // time where the compiler has vectors.
+  std::uint8_t sum = static_cast<std::uint8_t>(type + (length & 0xFF) + (length >> 8));
+  for (std::uint8_t byte : body) sum = static_cast<std::uint8_t>(sum + byte);
+  return static_cast<std::uint8_t>(0x100 - sum);
 }
 
 int Object::Record::replaceName(std::uint16_t offset, const char* name) {
@@ -71,10 +62,4 @@ void Object::Record::setBody(std::span<const std::uint8_t> bytes) {
   body = bytes;
   length = static_cast<std::uint16_t>(bytes.size() + 1);
   checksum = computeChecksum();
-}
-
-void Object::Record::setBody(std::span<const std::uint8_t> bytes, unsigned sum) {
-  body = bytes;
-  length = static_cast<std::uint16_t>(bytes.size() + 1);
-  checksum = checksumOf(type, length, sum);
 }

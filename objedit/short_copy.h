@@ -27,3 +27,18 @@ inline void copyShort(void* to, const void* from, std::size_t n) {
     d[0] = s[0];
   }
 }
+
+// How far past the n bytes copyAhead may read and write.
+constexpr std::size_t copyAheadSlack = 16;
+
+// Copies n bytes in moves of sixteen, the last one running past the end:
+// for a buffer built from the front, where the next copy writes the bytes
+// past the end again. Reads and writes fewer than n + copyAheadSlack bytes,
+// so both places must have that many. The few bytes of most names and of
+// the stretches between them take one move, with no branch on the length.
+inline void copyAhead(void* to, const void* from, std::size_t n) {
+  unsigned char* d = static_cast<unsigned char*>(to);
+  const unsigned char* s = static_cast<const unsigned char*>(from);
+  std::memcpy(d, s, 16);
+  for (std::size_t i = 16; i < n; i += 16) std::memcpy(d + i, s + i, 16);
+}

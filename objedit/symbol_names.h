@@ -8,11 +8,16 @@
 // body, or before the first entry (or header) that would run past it: then
 // the range tells that the record is broken.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "objedit/object.h"
 
@@ -31,9 +36,20 @@ struct SymbolName {
   std::size_t entrySize = 0;   // name, public offset, type index
   const char* text = nullptr;  // the name's bytes, in place, not terminated
   std::size_t length = 0;      // as its length byte gives it
+  std::size_t room = 0;        // bytes from `text` to the end of the body
 
   // The length of the name as text: its bytes up to the first zero.
   std::size_t textLength() const {
+#if defined(__SSE2__)
+    // The sixteen bytes from the name's start compared with zero at once
+    // (what follows a shorter name is the rest of its entry).
+    if (length <= 16 && room >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+      const unsigned zeros =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+      return static_cast<std::size_t>(std::countr_zero(zeros | 1u << length));
+    }
+#endif
     // Names seldom hold a zero: they are looked at eight bytes at a time,
     // the last eight overlapping the eight before, and searched byte by
     // byte only from the word that holds one.
@@ -98,6 +114,7 @@ class Names {
       name_.entrySize = index + width - at;
       name_.text = reinterpret_cast<const char*>(body_ + at + 1);
       name_.length = n;
+      name_.room = size_ - at - 1;
     }
 
     const std::uint8_t* body_ = nullptr;
