@@ -6,24 +6,20 @@
 
 #include <string>
 
+#include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/shift_jis.h"
 
 namespace {
 
+using patrol_files::crlf;
 using testing_support::list_dir;
 using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::sjis;
 using testing_support::write_file;
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
 
 TEST(SampleConfiguration, IsTheSourceInShiftJisWithCrLf) {
   const std::string built = read_file(SAMPLE_BUILT);
