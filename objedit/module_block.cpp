@@ -24,11 +24,9 @@ void writeFields(const Record& record, std::uint8_t* at) {
 
 }  // namespace
 
-platform::Status ModuleBlock::load(platform::File& file, std::size_t room) {
-  platform::Result<std::size_t> size = file.size();
-  if (!size) return size.status();
-  if (platform::Status s = block_.allocate(room + size.value()); !s) return s;
-  platform::Result<std::size_t> read = file.read_all(block_.data() + room, size.value());
+platform::Status ModuleBlock::load(platform::File& file, std::size_t size, std::size_t room) {
+  if (platform::Status s = block_.allocate(room + size); !s) return s;
+  platform::Result<std::size_t> read = file.read_all(block_.data() + room, size);
   if (!read) return read.status();
   room_ = room;
   size_ = read.value();  // a file that shrank meanwhile gives what was read
@@ -80,10 +78,10 @@ void ModuleBlock::repack(Record* first, Record* from, std::size_t kept, std::siz
   block_.swap(fresh);
 }
 
-ModuleBlock::Rewrite::Rewrite(ModuleBlock& block, Record* first, std::size_t room)
-    : block_(block), first_(first) {
+ModuleBlock::Rewrite::Rewrite(ModuleBlock& block, Record* first) : block_(block), first_(first) {
   std::size_t total = 0;
   for (const Record* r = first; r != nullptr; r = r->next) total += wholeSize(*r);
+  const std::size_t room = roomFor(total);
   std::size_t from, to;
   platform::MemoryBlock& memory = block_.block_;
   if (block_.runOf(first, &from, &to) && memory.size() - total >= room) {

@@ -14,9 +14,13 @@
 
 class ModuleBlock {
  public:
-  // Reads the open file (at its start) into a new block, after `room`
-  // bytes. ENOMEM when the memory is not there.
-  platform::Status load(platform::File& file, std::size_t room);
+  // The room a rewrite keeps before records of `size` bytes in all: names
+  // can grow by a quarter of the module before the block has to grow.
+  static std::size_t roomFor(std::size_t size) { return size / 4 + 4096; }
+
+  // Reads the open file of `size` bytes (at its start) into a new block,
+  // after `room` bytes. ENOMEM when the memory is not there.
+  platform::Status load(platform::File& file, std::size_t size, std::size_t room);
   // The file as loaded, until the first rewrite.
   std::span<const std::uint8_t> loaded() const { return {block_.data() + room_, size_}; }
 
@@ -29,8 +33,8 @@ class ModuleBlock {
   class Rewrite {
    public:
     // Makes every record lie whole in the block, one after another at its
-    // end, with at least `room` bytes before them.
-    Rewrite(ModuleBlock& block, Object::Record* first, std::size_t room);
+    // end, with at least roomFor their size before them.
+    Rewrite(ModuleBlock& block, Object::Record* first);
     // Puts the next record of the chain as it is, or with a new body (which
     // must not lie in the block) and the length and checksum to match.
     void keep(Object::Record& record);

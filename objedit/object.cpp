@@ -46,11 +46,12 @@ Object::LoadResult Object::load(Use use) {
     result.outcome = Outcome::cannotOpen;
     return result;
   }
-  // A renaming pass puts the records anew before their old place: a
-  // quarter of the file's size of room lets most run in the block as read.
+  // A renaming pass puts the records anew before their old place: with
+  // the rewrite's room before them, most run in the block as read.
   platform::Result<std::size_t> size = file_.size();
   Status filled = size.status();
-  if (size) filled = block_->load(file_, use == Use::editing ? size.value() / 4 + 4096 : 0);
+  if (size)
+    filled = block_->load(file_, size.value(), use == Use::editing ? ModuleBlock::roomFor(size.value()) : 0);
   if (use == Use::reading) (void)file_.close();
   if (!filled) {
     if (filled.reason() == ENOMEM) throw std::bad_alloc();

@@ -45,8 +45,6 @@ class Object {
     // changed, when the name is too long, the old name does not lie inside
     // the body, or the record would grow past 65,535.
     int replaceName(std::uint16_t offset, const char* name);
-    // Links `record` after the last record of the chain that starts here.
-    void append(Record* record);
     // Makes `bytes`, which must outlive the record, its body, with the
     // length and checksum to match.
     void setBody(std::span<const std::uint8_t> bytes);

@@ -78,11 +78,7 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
   const Selection selection(pattern);
   const NameFormat parts(format);
   std::vector<std::uint8_t> scratch;  // shared by the records of the pass
-  // Room for the names to grow by a quarter of the module before the
-  // block has to grow.
-  std::size_t size = 0;
-  for (const Record* record = first; record != nullptr; record = record->next) size += 3u + record->length;
-  ModuleBlock::Rewrite module(*block_, first, size / 4 + 4096);
+  ModuleBlock::Rewrite module(*block_, first);
   // The offset of the record in the file, while the records are checked:
   // the first pass walks every name anyway.
   long count = 0;

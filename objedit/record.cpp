@@ -52,12 +52,6 @@ int Object::Record::replaceName(std::uint16_t offset, const char* name) {
   return 0;
 }
 
-void Object::Record::append(Record* record) {
-  Record* last = this;
-  while (last->next != nullptr) last = last->next;
-  last->next = record;
-}
-
 void Object::Record::setBody(std::span<const std::uint8_t> bytes) {
   body = bytes;
   length = static_cast<std::uint16_t>(bytes.size() + 1);
