@@ -104,6 +104,11 @@ class File {
   // Writes n bytes to the system, counting each system write.
   Status put(const unsigned char* bytes, std::size_t n);
   Status fail_writes(int reason);
+  // Takes the handle the system just opened (as the host's int), with
+  // nothing buffered and no write failed.
+  Status adopt(int fd);
+  // Forgets the handle just closed, and what was buffered.
+  void forget();
 
   int fd_ = -1;
   Status write_failure_;

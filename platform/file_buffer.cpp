@@ -46,6 +46,19 @@ bool File::at_end() {
   return false;
 }
 
+Status File::adopt(int fd) {
+  fd_ = fd;
+  buffered_ = read_pos_ = read_end_ = 0;
+  write_failure_ = Status();
+  return Status();
+}
+
+void File::forget() {
+  fd_ = -1;
+  buffered_ = read_pos_ = read_end_ = 0;
+  write_failure_ = Status();
+}
+
 Status File::fail_writes(int reason) {
   write_failure_ = Status::failure(reason);
   return write_failure_;

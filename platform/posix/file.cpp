@@ -70,9 +70,7 @@ Status File::open(const char* dos_path, Access access) {
     ::close(fd);
     return Status::failure(EISDIR);
   }
-  fd_ = fd;
-  write_failure_ = Status();
-  return Status();
+  return adopt(fd);
 }
 
 Status File::create(const char* dos_path) {
@@ -81,9 +79,7 @@ Status File::create(const char* dos_path) {
   if (fault::next_operation_fails()) return injected();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return system_failure();
-  fd_ = fd;
-  write_failure_ = Status();
-  return Status();
+  return adopt(fd);
 }
 
 Status File::create_new_private(const char* dos_path) {
@@ -92,9 +88,7 @@ Status File::create_new_private(const char* dos_path) {
   if (fault::next_operation_fails()) return injected();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return system_failure();
-  fd_ = fd;
-  write_failure_ = Status();
-  return Status();
+  return adopt(fd);
 }
 
 Status File::create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
@@ -108,11 +102,7 @@ Status File::create_temporary_beside(const char* dos_target, Permissions permiss
     if (Status s = to_host_path(dos_path, path); !s) return s;
     if (fault::next_operation_fails()) return injected();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      fd_ = fd;
-      write_failure_ = Status();
-      return Status();
-    }
+    if (fd >= 0) return adopt(fd);
     if (errno != EEXIST) return system_failure();
   }
   return Status::failure(EEXIST);
@@ -127,9 +117,7 @@ Status File::create_unnamed_beside(const char* dos_target, Permissions permissio
   if (fault::next_operation_fails()) return injected();
   int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_of(permissions));
   if (fd < 0) return system_failure();
-  fd_ = fd;
-  write_failure_ = Status();
-  return Status();
+  return adopt(fd);
 }
 
 Status File::link_beside(const char* dos_target, char* dos_path, std::size_t capacity) {
@@ -251,9 +239,7 @@ Status File::close() {
   Status result = flush_buffer();
   if (fault::next_operation_fails() && result) result = Status::failure(ENOSPC);
   if (::close(fd_) != 0 && result) result = system_failure();
-  fd_ = -1;
-  buffered_ = read_pos_ = read_end_ = 0;
-  write_failure_ = Status();
+  forget();
   return result;
 }
 

@@ -122,9 +122,7 @@ Status File::open(const char* dos_path, Access access) {
   const DWORD rights = GENERIC_READ | (access == Access::read_write ? GENERIC_WRITE : 0);
   HANDLE h = CreateFileW(path.c_str(), rights, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_failure();
-  fd_ = int_of(h);
-  write_failure_ = Status();
-  return Status();
+  return adopt(int_of(h));
 }
 
 Status File::create(const char* dos_path) {
@@ -133,9 +131,7 @@ Status File::create(const char* dos_path) {
   if (fault::next_operation_fails()) return injected();
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_failure();
-  fd_ = int_of(h);
-  write_failure_ = Status();
-  return Status();
+  return adopt(int_of(h));
 }
 
 Status File::create_new_private(const char* dos_path) {
@@ -148,9 +144,7 @@ Status File::create_new_private(const char* dos_path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, user_only.attributes(), CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_failure();
-  fd_ = int_of(h);
-  write_failure_ = Status();
-  return Status();
+  return adopt(int_of(h));
 }
 
 Status File::create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
@@ -171,11 +165,7 @@ Status File::create_temporary_beside(const char* dos_target, Permissions permiss
     // replace (take_permissions_of).
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER, share_all, security,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      fd_ = int_of(h);
-      write_failure_ = Status();
-      return Status();
-    }
+    if (h != INVALID_HANDLE_VALUE) return adopt(int_of(h));
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Status::failure(win32::errno_of(error));
   }
@@ -272,9 +262,7 @@ Status File::close() {
   Status result = flush_buffer();
   if (fault::next_operation_fails() && result) result = Status::failure(ENOSPC);
   if (!CloseHandle(handle_of(fd_)) && result) result = last_failure();
-  fd_ = -1;
-  buffered_ = read_pos_ = read_end_ = 0;
-  write_failure_ = Status();
+  forget();
   return result;
 }
 
