@@ -43,13 +43,6 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-TransferResult failed(int code, std::string reason, bool retryable = false) {
-  TransferResult result;
-  result.failure = {code, std::move(reason)};
-  result.retryable = retryable;
-  return result;
-}
-
 TransferResult failure_of(CURLcode code, CURL* curl, const char* detail, const Order& order,
                           const Settings& settings) {
   std::string why = detail[0] != '\0' ? detail : curl_easy_strerror(code);
@@ -60,33 +53,31 @@ TransferResult failure_of(CURLcode code, CURL* curl, const char* detail, const O
       std::string host, unused;
       (void)host_of(order.uri, host, unused);
       const bool temporary = platform::look_up_host(host.c_str()) != platform::NameLookup::not_found;
-      return failed(exit_host_not_found, "host not found: " + host, temporary);
+      return failed(host_not_found(host), temporary);
     }
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return failed(exit_host_not_found, "proxy host not found: " + why);
+      return failed({exit_host_not_found, "proxy host not found: " + why});
     case CURLE_COULDNT_CONNECT: {
       long os_error = 0;
       curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_error);
-      if (os_error == ECONNREFUSED) return failed(exit_connection_refused, "connection refused: " + why, true);
-      return failed(exit_connection_refused, "cannot connect: " + why, true);
+      if (os_error == ECONNREFUSED) return failed({exit_connection_refused, "connection refused: " + why}, true);
+      return failed({exit_connection_refused, "cannot connect: " + why}, true);
     }
     case CURLE_OPERATION_TIMEDOUT:
-      return failed(exit_timeout, "timed out: " + why, true);
+      return failed({exit_timeout, "timed out: " + why}, true);
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
-      return failed(exit_cut_short, "transfer cut short: " + why, true);
+      return failed({exit_cut_short, "transfer cut short: " + why}, true);
     case CURLE_TOO_MANY_REDIRECTS:
-      return failed(exit_too_many_redirects,
-                    "too many redirects (more than " + std::to_string(settings.max_redirects) + ")");
+      return failed(too_many_redirects(settings));
     case CURLE_FILESIZE_EXCEEDED:
-      return failed(exit_too_large,
-                    "page larger than " + std::to_string(settings.max_size) + " bytes (HTTPGET_MAX_SIZE)");
+      return failed(too_large(settings));
     case CURLE_URL_MALFORMAT:
-      return failed(exit_bad_order, "bad URI " + order.uri + ": " + why);
+      return failed({exit_bad_order, "bad URI " + order.uri + ": " + why});
     default:
-      return failed(exit_other_failure, "exchange failed: " + why);
+      return failed({exit_other_failure, "exchange failed: " + why});
   }
 }
 

@@ -78,7 +78,7 @@ class Attempt final : public ResponseSink, DecodedSink {
   bool body_bytes(const char* data, std::size_t n) override {
     received_ += n;
     received_body_ += static_cast<long long>(n);
-    if (received_body_ > settings_.max_size) return stop(too_large());
+    if (received_body_ > settings_.max_size) return stop(too_large(settings_));
     std::string why;
     if (!decoder_ready_) {
       if (!decoder_.set_codings(content_encoding_, why)) return stop({exit_bad_coding, why});
@@ -94,7 +94,7 @@ class Attempt final : public ResponseSink, DecodedSink {
 
   bool take(const char* data, std::size_t n) override {
     stored_ += static_cast<long long>(n);
-    if (stored_ > settings_.max_size) return stop(too_large());
+    if (stored_ > settings_.max_size) return stop(too_large(settings_));
     if (!page_.write(data, n)) return stop({exit_not_writable, page_.write_error()});
     return true;
   }
@@ -130,10 +130,6 @@ class Attempt final : public ResponseSink, DecodedSink {
       text += std::to_string(1000 + ms % 1000).substr(1);
     }
     return text;
-  }
-
-  Failure too_large() const {
-    return {exit_too_large, "page larger than " + std::to_string(settings_.max_size) + " bytes (HTTPGET_MAX_SIZE)"};
   }
 
   bool stop(Failure why) {
@@ -205,7 +201,7 @@ bool run_exchange(const Order& order, const RequestEntity& entity, const Setting
     return false;
   }
   if (is_reserved_invalid(host)) {
-    failure = {exit_host_not_found, "host not found: " + host};
+    failure = host_not_found(host);
     return false;
   }
 

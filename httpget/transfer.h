@@ -55,6 +55,13 @@ struct TransferResult {
   long retry_after_ms = -1;  // what its Retry-After asks for; -1 when nothing
 };
 
+// A try that failed; `retryable` when the failure may pass.
+TransferResult failed(Failure failure, bool retryable = false);
+// The failures that the exchange and every transport name alike.
+Failure host_not_found(const std::string& host);
+Failure too_many_redirects(const Settings& settings);
+Failure too_large(const Settings& settings);
+
 // The request of one exchange, sent once per try.
 class Transfer {
  public:

@@ -127,13 +127,6 @@ std::string error_text(DWORD error) {
   return bytes;
 }
 
-TransferResult failed(int code, std::string reason, bool retryable) {
-  TransferResult result;
-  result.failure = {code, std::move(reason)};
-  result.retryable = retryable;
-  return result;
-}
-
 TransferResult failure_of(DWORD error, const Settings& settings, const Parts& parts) {
   const std::string why = error_text(error);
   switch (error) {
@@ -141,22 +134,20 @@ TransferResult failure_of(DWORD error, const Settings& settings, const Parts& pa
       // Looked up again only to tell a name that does not exist from a
       // resolver that could not answer.
       const std::string host = bytes_of(parts.host.data(), parts.host.size());
-      return failed(exit_host_not_found, "host not found: " + host,
-                    platform::look_up_host(host.c_str()) != platform::NameLookup::not_found);
+      return failed(host_not_found(host), platform::look_up_host(host.c_str()) != platform::NameLookup::not_found);
     }
     case ERROR_WINHTTP_CANNOT_CONNECT:
-      return failed(exit_connection_refused, "cannot connect: " + why, true);
+      return failed({exit_connection_refused, "cannot connect: " + why}, true);
     case ERROR_WINHTTP_TIMEOUT:
     case WSAETIMEDOUT:  // as Wine reports a receive that waited too long
-      return failed(exit_timeout, "timed out: " + why, true);
+      return failed({exit_timeout, "timed out: " + why}, true);
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:  // also a connection closed before any answer
-      return failed(exit_cut_short, "transfer cut short: " + why, true);
+      return failed({exit_cut_short, "transfer cut short: " + why}, true);
     case ERROR_WINHTTP_REDIRECT_FAILED:
-      return failed(exit_too_many_redirects,
-                    "too many redirects (more than " + std::to_string(settings.max_redirects) + ")", false);
+      return failed(too_many_redirects(settings));
     default:
-      return failed(exit_other_failure, "exchange failed: " + why, false);
+      return failed({exit_other_failure, "exchange failed: " + why});
   }
 }
 
@@ -364,8 +355,9 @@ TransferResult Transfer::run(ResponseSink& sink) {
     if (timed_out()) return failure_of(ERROR_WINHTTP_TIMEOUT, settings, s.parts);
   }
   if (length >= 0 && received < length)
-    return failed(exit_cut_short, "transfer cut short: " + std::to_string(received) + " of " +
-                                      std::to_string(length) + " bytes received", true);
+    return failed({exit_cut_short, "transfer cut short: " + std::to_string(received) + " of " +
+                                       std::to_string(length) + " bytes received"},
+                  true);
   result.completed = true;
   return result;
 }
