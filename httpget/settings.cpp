@@ -70,22 +70,18 @@ bool load_settings(Settings& settings, std::string& error) {
       error = bad(s.name, v, s.wanted);
       return false;
     }
-  if (const char* v = setting("HTTPGET_MAX_REDIRECTS"); v != nullptr && !parse_count(v, 0, 1000, settings.max_redirects)) {
-    error = bad("HTTPGET_MAX_REDIRECTS", v, "give a count from 0 to 1000");
+  // A count from `low` to `high`, when set.
+  const auto count = [&error](const char* name, long long low, long long high, auto& field, const char* wanted) {
+    const char* v = setting(name);
+    if (v == nullptr || parse_count(v, low, high, field)) return true;
+    error = bad(name, v, wanted);
     return false;
-  }
-  if (const char* v = setting("HTTPGET_RETRIES"); v != nullptr && !parse_count(v, 0, 10, settings.retries)) {
-    error = bad("HTTPGET_RETRIES", v, "give a count from 0 to 10");
+  };
+  if (!count("HTTPGET_MAX_REDIRECTS", 0, 1000, settings.max_redirects, "give a count from 0 to 1000") ||
+      !count("HTTPGET_RETRIES", 0, 10, settings.retries, "give a count from 0 to 10") ||
+      !count("HTTPGET_MAX_SIZE", 1, 1LL << 50, settings.max_size, "give a number of bytes greater than 0") ||
+      !count("HTTPGET_STALL_SPEED", 1, 1LL << 30, settings.stall_speed, "give bytes a second, greater than 0"))
     return false;
-  }
-  if (const char* v = setting("HTTPGET_MAX_SIZE"); v != nullptr && !parse_count(v, 1, 1LL << 50, settings.max_size)) {
-    error = bad("HTTPGET_MAX_SIZE", v, "give a number of bytes greater than 0");
-    return false;
-  }
-  if (const char* v = setting("HTTPGET_STALL_SPEED"); v != nullptr && !parse_count(v, 1, 1LL << 30, settings.stall_speed)) {
-    error = bad("HTTPGET_STALL_SPEED", v, "give bytes a second, greater than 0");
-    return false;
-  }
   if (const char* v = setting("HTTPGET_USER_AGENT")) {
     for (const char* p = v; *p != '\0'; ++p)
       if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
