@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -20,7 +21,7 @@ const std::string webpatrol_usage =
     "        /d  not delete work file\n"
     "        /?,/h  show this usage\n"
     "n       BBS No.\n";
-const std::string webpatrol_banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
+const std::string& webpatrol_banner = patrol_files::banner;
 
 struct Case {
   const char* label;

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
+using patrol_files::banner;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
 const std::string usage =
     "[Usage] webpatrol [/opt] [n] [n] [n]\n"
     "(/opt)  /m  Menu select mode\n"

@@ -14,6 +14,7 @@
 
 namespace {
 
+using patrol_files::banner;
 using patrol_files::crlf;
 using patrol_files::page_name;
 using testing_support::file_exists;
@@ -23,8 +24,6 @@ using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 using Strings = std::vector<std::string>;
-
-const std::string banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
 
 std::string surveying(const std::string& url) { return "\n未読メッセージ調査中\n" + url + "\n\n"; }
 std::string unread(long long n) { return "\n" + std::to_string(n) + " 件の未読メッセージがあります\n\n"; }

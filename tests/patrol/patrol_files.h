@@ -1,8 +1,11 @@
-// The texts of the files webpatrol writes, for its end-to-end tests.
+// The texts webpatrol writes, to files and to the console, for its end-to-end tests.
 #pragma once
 #include <string>
 
 namespace patrol_files {
+
+// The first line webpatrol writes, under its usual name.
+inline const std::string banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
 
 // A text as a DOS text stream writes it: every LF as CR LF.
 inline std::string crlf(const std::string& text) {

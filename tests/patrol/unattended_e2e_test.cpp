@@ -18,6 +18,7 @@
 
 namespace {
 
+using patrol_files::banner;
 using patrol_files::crlf;
 using patrol_files::page_name;
 using testing_support::ChildProcess;
@@ -30,8 +31,6 @@ using testing_support::ScratchDir;
 using testing_support::Streams;
 using testing_support::write_file;
 using Strings = std::vector<std::string>;
-
-const std::string banner = "Web 掲示板自動巡回ツール webpatrol v0.7-S3\n";
 
 // Board n: its index page says No.3, its pages go to out<n>.
 std::string board(int n, const std::string& lastno) {
