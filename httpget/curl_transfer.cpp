@@ -1,4 +1,4 @@
-// One try of the exchange on libcurl (its own build, HTTP and HTTPS only).
+// One try of the exchange on the system's libcurl, asked for HTTP and HTTPS only.
 #include <curl/curl.h>
 
 #include <algorithm>
