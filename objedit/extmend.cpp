@@ -175,7 +175,12 @@ int run(int argc, char** argv) {
   long total = renamePasses(module, argc, argv);
   if (total < 0) return 1;
   if (total == 0) return 0;
-  if (replaceModule(module, objectPath, backupPath) != 0) {
+  ModuleReplacement written = replaceModule(module, objectPath, backupPath);
+  if (written.outcome == ModuleReplacement::Outcome::noBackup) {
+    console_printf(Stream::out, "Cannot make backup file '%s': %s\n", backupPath, written.why.text());
+    return 1;
+  }
+  if (written.outcome == ModuleReplacement::Outcome::notWritten) {
     console_printf(Stream::out, "Cannot create file '%s'\n", objectPath);
     return 1;
   }

@@ -37,32 +37,43 @@ Status writeBeside(const char* target, const char* like, char* workPath, Fill fi
   return result;
 }
 
-// The backup: a second name for the object file, else a copy of it. Its
-// failures are not the write's.
-void keepBackup(const char* objectPath, const char* backupPath) {
+// The backup: a second name for the object file, else a copy of it; the
+// reason when neither can be put under its name.
+Status keepBackup(const char* objectPath, const char* backupPath) {
   // Removing a planted link, or anything else under the name, follows it
   // nowhere; neither does making the link.
   (void)platform::delete_file(backupPath);
-  if (platform::link_file(objectPath, backupPath)) return;
-  // No hard links here (or the name was taken again): a copy, moved in over
-  // whatever holds the name.
+  if (platform::link_file(objectPath, backupPath)) return Status();
+  // No hard links here (or the name is still taken): a copy, moved in over
+  // whatever holds the name. What cannot be removed cannot be replaced
+  // either, so this fails for it too, with the reason.
   char copyPath[workPathCapacity];
   File from;
-  if (!from.open(objectPath, File::Access::read)) return;
-  Status copied = writeBeside(backupPath, objectPath, copyPath,
-                              [&](File& to) { return platform::copy_contents(from, to); });
-  if (copied && !platform::replace_file(copyPath, backupPath)) (void)platform::delete_file(copyPath);
+  if (Status s = from.open(objectPath, File::Access::read); !s) return s;
+  if (Status s = writeBeside(backupPath, objectPath, copyPath,
+                             [&](File& to) { return platform::copy_contents(from, to); });
+      !s)
+    return s;
+  Status placed = platform::replace_file(copyPath, backupPath);
+  if (!placed) (void)platform::delete_file(copyPath);
+  return placed;
 }
 
 }  // namespace
 
-int replaceModule(Object& module, const char* objectPath, const char* backupPath) {
+ModuleReplacement replaceModule(Object& module, const char* objectPath, const char* backupPath) {
+  using Outcome = ModuleReplacement::Outcome;
   char workPath[workPathCapacity];
   if (!writeBeside(objectPath, objectPath, workPath, [&](File& file) { return module.save(file); }))
-    return -1;
-  keepBackup(objectPath, backupPath);
-  // The backup copy, if one was made, has taken the signals' removal.
+    return {Outcome::notWritten, Status()};
+  Status backedUp = keepBackup(objectPath, backupPath);
+  // The backup copy, if one was tried, has taken the signals' removal.
   (void)platform::remove_on_termination(workPath);
+  if (!backedUp) {
+    (void)platform::delete_file(workPath);
+    platform::keep_on_termination();
+    return {Outcome::noBackup, backedUp};
+  }
   bool placed = true;
   if (platform::Status s = platform::replace_file(workPath, objectPath); !s) {
     // A system that cannot put a file in the place of one that is open
@@ -78,5 +89,5 @@ int replaceModule(Object& module, const char* objectPath, const char* backupPath
   }
   if (!placed) (void)platform::delete_file(workPath);
   platform::keep_on_termination();
-  return placed ? 0 : -1;
+  return {placed ? Outcome::replaced : Outcome::notWritten, Status()};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objedit/object.h"
+#include "platform/status.h"
 
 // Writes the module to a new file beside the object file (created
 // exclusively under a name no one can foresee, never through a link), with
@@ -12,7 +13,12 @@
 // moved in. Last the new module takes the object file's name in one step.
 // So at every moment the object file is under its name, old or new, and
 // once it is new the backup holds the old one. A backup that cannot be made
-// does not stop the write (the earlier backup, if any, stays). 0 when the
-// module is in place; -1 when it could not be written, with the object file
-// as it was and no work file left.
-int replaceModule(Object& module, const char* objectPath, const char* backupPath);
+// (another user's file under its name in a sticky directory, a directory
+// there) stops the write: the object file stays as it was. Either failure
+// leaves no work file.
+struct ModuleReplacement {
+  enum class Outcome { replaced, notWritten, noBackup };
+  Outcome outcome;
+  platform::Status why;  // for noBackup: the system's reason
+};
+ModuleReplacement replaceModule(Object& module, const char* objectPath, const char* backupPath);

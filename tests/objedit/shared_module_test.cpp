@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,84 @@ TEST(SharedModule, PlantedLinksAreNeverFollowed) {
   for (char digit = '0'; digit <= '9'; ++digit)
     EXPECT_TRUE(isLink(shared + "/EXTMEND" + digit + ".$$$"));
   EXPECT_TRUE(isLink(shared + "/M.OBJ.~leftover"));
+}
+
+// In a sticky directory everyone may write, as /tmp is, the backup's name
+// may hold what the run can neither remove nor replace: another user's file,
+// link, FIFO or directory, or a directory of the run's own. Then no backup
+// can be made, and the run changes nothing: it names the backup and the
+// reason and ends with status 1. As root the run is made by a second user,
+// since root may replace anything there; otherwise only the run's own
+// directory can be planted.
+TEST(SharedModule, BackupNameThatCannotBeReplacedStopsTheRun) {
+  const bool root = geteuid() == 0;
+  const uid_t runner = root ? 54321 : geteuid();
+  const gid_t runner_group = root ? 54321 : getegid();
+  const std::string original = read_file(omf_bytes::module_path("externs_and_publics.obj"));
+  struct Case {
+    const char* what;
+    bool theirs;  // planted by another user
+    mode_t type;
+    bool (*plant)(const std::string& path, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"their file", true, S_IFREG,
+       [](const std::string& path, const std::string&) {
+         int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+         bool ok = fd >= 0 && write(fd, "theirs", 6) == 6;
+         return close(fd) == 0 && ok;
+       }},
+      {"their link", true, S_IFLNK,
+       [](const std::string& path, const std::string& elsewhere) {
+         return symlink(elsewhere.c_str(), path.c_str()) == 0;
+       }},
+      {"their FIFO", true, S_IFIFO,
+       [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0644) == 0; }},
+      {"their directory", true, S_IFDIR,
+       [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0755) == 0; }},
+      {"own directory", false, S_IFDIR,
+       [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0755) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.theirs && !root) continue;  // no second user to plant it
+    ScratchDir scratch;
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+    const std::string exe = scratch / "extmend", shared = scratch / "shared", backup = shared + "/M.ob_";
+    std::filesystem::copy_file(EXTMEND_EXE, exe);
+    ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    write_file(shared + "/M.OBJ", original);
+    ASSERT_EQ(chown((shared + "/M.OBJ").c_str(), runner, runner_group), 0);
+    const std::string elsewhere = scratch / "theirs";
+    if (c.theirs) {
+      asAnotherUser([&] { return c.plant(backup, elsewhere); });
+    } else {
+      ASSERT_TRUE(c.plant(backup, elsewhere));
+      ASSERT_EQ(lchown(backup.c_str(), runner, runner_group), 0);
+    }
+    std::vector<std::string> args = {"M.OBJ", "=P*"};
+    RunResult r;
+    if (root) {
+      args.insert(args.begin(), {"--reuid=" + std::to_string(runner), "--regid=" + std::to_string(runner_group),
+                                 "--clear-groups", "--", exe});
+      r = testing_support::run_program("/usr/bin/setpriv", args, shared, environment);
+    } else {
+      r = testing_support::run_program(exe, args, shared, environment);
+    }
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Cannot make backup file 'M.ob_': "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Update object file"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(shared + "/M.OBJ"), original);
+    EXPECT_EQ(list_dir(shared), (std::vector<std::string>{"M.OBJ", "M.ob_"}));
+    struct stat kept;
+    ASSERT_EQ(lstat(backup.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & S_IFMT, c.type);
+    if (c.type == S_IFREG) {
+      EXPECT_EQ(read_file(backup), "theirs");
+    }
+  }
 }
 
 // The new module keeps the permission bits of the old one, and its owner

@@ -69,7 +69,8 @@ TEST(WriteFaults, EveryFailingOperationLeavesAWholeModule) {
             EXPECT_EQ(o.status, 1);
             EXPECT_EQ(now, old_module);
             EXPECT_TRUE(o.out.find("Cannot create file '" + object + "'") != std::string::npos ||
-                        o.out.find("Cannot open file '" + object + "'") != std::string::npos)
+                        o.out.find("Cannot open file '" + object + "'") != std::string::npos ||
+                        o.out.find("Cannot make backup file '" + backup + "': ") != std::string::npos)
                 << o.out;
             if (file_exists(backup)) {
               const std::string kept = read_file(backup);
