@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "objedit/short_copy.h"
+#include "platform/host_sizes.h"
 
 class ConsoleBuffer {
  public:
@@ -26,7 +27,7 @@ class ConsoleBuffer {
   void flush();
 
  private:
-  static constexpr std::size_t capacity = 32768;
+  static constexpr std::size_t capacity = platform::host_sizes::console_listing;
   char buffer_[capacity];
   std::size_t used_ = 0;
 };

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "platform/host_sizes.h"
+
 namespace platform {
 
 enum class Stream { out = 1, err = 2 };
@@ -20,7 +22,7 @@ void console_printf(Stream stream, const char* format, ...) __attribute__((forma
 void console_vprintf(Stream stream, const char* format, va_list args);
 // The most bytes one formatted message gives; the programs' messages are
 // far shorter (their longest is a 255-byte line or an 8 KiB order line).
-constexpr std::size_t console_message_capacity = 16384;
+constexpr std::size_t console_message_capacity = host_sizes::console_message;
 
 // Reads one line from standard input into a buffer of `capacity` bytes,
 // without its line end (LF, or CR LF). Characters beyond capacity - 1 are

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/host_sizes.h"
 #include "platform/status.h"
 
 namespace platform {
@@ -112,7 +113,7 @@ class File {
 
   int fd_ = -1;
   Status write_failure_;
-  static constexpr std::size_t buffer_size = 32768;
+  static constexpr std::size_t buffer_size = host_sizes::file_buffer;
   unsigned char buffer_[buffer_size];
   std::size_t buffered_ = 0;  // bytes queued for writing
   std::size_t read_pos_ = 0, read_end_ = 0;

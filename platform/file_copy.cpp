@@ -5,7 +5,7 @@
 namespace platform {
 
 Status copy_contents(File& from, File& to) {
-  char buffer[16384];
+  char buffer[host_sizes::copy_buffer];
   for (;;) {
     Result<std::size_t> got = from.read(buffer, sizeof buffer);
     if (!got) return got.status();

@@ -7,13 +7,14 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/host_sizes.h"
 #include "platform/sjis.h"
 #include "platform/status.h"
 
 namespace platform {
 
-// Room for the longest host path the system takes (PATH_MAX on Linux).
-constexpr std::size_t host_path_capacity = 4096;
+// Room for the longest host path the system takes.
+constexpr std::size_t host_path_capacity = host_sizes::host_path;
 
 struct HostPath {
   char text[host_path_capacity];

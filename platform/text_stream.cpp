@@ -107,7 +107,7 @@ Status TextWriter::put(const char* text, std::size_t n) {
 Status TextWriter::put(const char* text) { return put(text, std::strlen(text)); }
 
 Status TextWriter::printf(const char* format, ...) {
-  char text[4096];
+  char text[host_sizes::formatted_text];
   va_list args;
   va_start(args, format);
   int n = std::vsnprintf(text, sizeof text, format, args);

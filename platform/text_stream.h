@@ -35,7 +35,7 @@ class TextReader {
   File file_;
   bool ended_ = false;
   Status read_failure_;
-  static constexpr std::size_t chunk_size = 8192;
+  static constexpr std::size_t chunk_size = host_sizes::text_chunk;
   char chunk_[chunk_size];
   std::size_t pos_ = 0, end_ = 0;
   std::size_t zero_ = 0;  // zero_at_or_after(pos_) as last looked up
