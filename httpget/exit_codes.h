@@ -15,7 +15,8 @@
 //   6  transfer cut short: the connection ended before the whole response
 //   7  a response file could not be created or written
 //   8  too many redirects
-//   9  any other failure of the exchange (TLS, protocol error, libcurl)
+//   9  any other failure of the exchange (TLS, protocol error, libcurl, no
+//      memory)
 //  10  the server kept answering "try again" (408, 429, 500, 502, 503, 504)
 //      through every retry
 //  11  the body's content coding is unknown, damaged, or its stream ends

@@ -14,6 +14,7 @@
 #include "httpget/version.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
+#include "platform/out_of_memory.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   platform::take_arguments(argc, argv);
+  platform::end_on_exhausted_memory(platform::Stream::err, "httpget.exe: out of memory\n", httpget::exit_other_failure);
   httpget::Failure failure;
   if (!httpget::start_transport(failure)) return fail(failure);
   int code = run(argc, argv);

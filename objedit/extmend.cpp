@@ -1,13 +1,13 @@
 #include "objedit/extmend.h"
 
 #include <cstring>
-#include <new>
 
 #include "objedit/module_paths.h"
 #include "objedit/module_write.h"
 #include "objedit/object.h"
 #include "objedit/version.h"
 #include "platform/console.h"
+#include "platform/out_of_memory.h"
 
 using platform::console_printf;
 using platform::console_puts;
@@ -31,6 +31,7 @@ const char usageNotes[] =
     "\n";
 
 const char defaultPattern[] = ".+";
+const char outOfMemory[] = "Not enough memory\n";
 
 bool isFormat(const char* argument) { return argument[0] == '='; }
 
@@ -51,6 +52,9 @@ void reportLoadFault(const Object::LoadResult& loaded, const char* objectPath) {
     case Outcome::zeroLength:
       console_printf(Stream::out, "Record of length 0 at offset %lu of file '%s'\n", loaded.offset,
                      objectPath);
+      break;
+    case Outcome::outOfMemory:
+      console_puts(Stream::out, outOfMemory);
       break;
   }
 }
@@ -73,6 +77,9 @@ void reportPassFault(const ObjectFile::PassResult& pass, const char* objectPath)
     case Outcome::brokenSymbols:
       console_printf(Stream::out, "Broken symbol record at offset %lu of file '%s'\n", pass.offset,
                      objectPath);
+      break;
+    case Outcome::outOfMemory:
+      console_puts(Stream::out, outOfMemory);
       break;
   }
 }
@@ -191,11 +198,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int run_extmend(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    // Files are touched only by replaceModule, which never lets this out.
-    console_puts(Stream::out, "Not enough memory\n");
-    return 1;
-  }
+  // The module's block reports its own lack of memory; what a container
+  // lacks ends the run here, before replaceModule or within it, where the
+  // work file is noted for removal.
+  platform::end_on_exhausted_memory(Stream::out, outOfMemory, 1);
+  return run(argc, argv);
 }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -60,9 +59,9 @@ bool ModuleBlock::runOf(const Record* first, std::size_t* from, std::size_t* to)
   return true;
 }
 
-void ModuleBlock::repack(Record* first, Record* from, std::size_t kept, std::size_t size) {
+platform::Status ModuleBlock::repack(Record* first, Record* from, std::size_t kept, std::size_t size) {
   platform::MemoryBlock fresh;
-  if (platform::Status s = fresh.allocate(size); !s) throw std::bad_alloc();
+  if (platform::Status s = fresh.allocate(size); !s) return s;
   std::memcpy(fresh.data(), block_.data(), kept);
   for (Record* r = first; r != from; r = r->next)
     viewAt(*r, fresh.data() + (r->body.data() - 3 - block_.data()));
@@ -76,6 +75,7 @@ void ModuleBlock::repack(Record* first, Record* from, std::size_t kept, std::siz
     at += wholeSize(*r);
   }
   block_.swap(fresh);
+  return platform::Status();
 }
 
 ModuleBlock::Rewrite::Rewrite(ModuleBlock& block, Record* first) : block_(block), first_(first) {
@@ -92,38 +92,40 @@ ModuleBlock::Rewrite::Rewrite(ModuleBlock& block, Record* first) : block_(block)
         viewAt(*r, memory.data() + top + (r->body.data() - 3 - (memory.data() + from)));
     }
   } else {
-    block_.repack(first, first, 0, total + room);
+    made_ = block_.repack(first, first, 0, total + room);
   }
 }
 
-void ModuleBlock::Rewrite::makeRoom(Record& record, std::size_t size) {
+platform::Status ModuleBlock::Rewrite::makeRoom(Record& record, std::size_t size) {
   platform::MemoryBlock& memory = block_.block_;
   const std::size_t end = static_cast<std::size_t>(record.body.data() + record.length - memory.data());
-  if (next_ + size <= end) return;
+  if (next_ + size <= end) return platform::Status();
   std::size_t rest = 0;  // the records not yet put, this one included
   for (const Record* r = &record; r != nullptr; r = r->next) rest += wholeSize(*r);
   const std::size_t needed = next_ + size + rest;
-  block_.repack(first_, &record, next_, needed + needed / 4 + 4096);
+  return block_.repack(first_, &record, next_, needed + needed / 4 + 4096);
 }
 
-void ModuleBlock::Rewrite::keep(Record& record) {
+platform::Status ModuleBlock::Rewrite::keep(Record& record) {
   const std::size_t size = wholeSize(record);
-  makeRoom(record, size);
+  if (platform::Status s = makeRoom(record, size); !s) return s;
   std::uint8_t* at = block_.block_.data() + next_;
   if (at != record.body.data() - 3) {
     std::memmove(at, record.body.data() - 3, size);
     viewAt(record, at);
   }
   next_ += size;
+  return platform::Status();
 }
 
-void ModuleBlock::Rewrite::replace(Record& record, std::span<const std::uint8_t> body) {
+platform::Status ModuleBlock::Rewrite::replace(Record& record, std::span<const std::uint8_t> body) {
   const std::size_t size = 3 + body.size() + 1;
-  makeRoom(record, size);
+  if (platform::Status s = makeRoom(record, size); !s) return s;
   std::uint8_t* at = block_.block_.data() + next_;
   std::uint8_t* into = at + 3;
   std::memcpy(into, body.data(), body.size());
   record.setBody({into, body.size()});
   writeFields(record, at);
   next_ += size;
+  return platform::Status();
 }

@@ -33,20 +33,25 @@ class ModuleBlock {
   class Rewrite {
    public:
     // Makes every record lie whole in the block, one after another at its
-    // end, with at least roomFor their size before them.
+    // end, with at least roomFor their size before them; status() tells
+    // whether the memory for that was there.
     Rewrite(ModuleBlock& block, Object::Record* first);
+    platform::Status status() const { return made_; }
     // Puts the next record of the chain as it is, or with a new body (which
     // must not lie in the block) and the length and checksum to match.
-    void keep(Object::Record& record);
-    void replace(Object::Record& record, std::span<const std::uint8_t> body);
+    // ENOMEM when a larger block was needed and the memory is not there:
+    // the records then stay as they were put so far.
+    platform::Status keep(Object::Record& record);
+    platform::Status replace(Object::Record& record, std::span<const std::uint8_t> body);
 
    private:
     // Room for the `size` bytes of the record at the place of the next one,
     // overwriting no record not yet put: when the records put have grown
     // past the room, a larger block.
-    void makeRoom(Object::Record& record, std::size_t size);
+    platform::Status makeRoom(Object::Record& record, std::size_t size);
 
     ModuleBlock& block_;
+    platform::Status made_;
     Object::Record* first_;
     std::size_t next_ = 0;  // offset in the block of the next record's place
   };
@@ -58,8 +63,8 @@ class ModuleBlock {
   // Gives the records their places in a new block of `size` bytes: the
   // first `kept` bytes of the old block, which hold the records from
   // `first` up to `from`, at its start, and the records from `from` on at
-  // its end.
-  void repack(Object::Record* first, Object::Record* from, std::size_t kept, std::size_t size);
+  // its end. ENOMEM, with nothing changed, when the memory is not there.
+  platform::Status repack(Object::Record* first, Object::Record* from, std::size_t kept, std::size_t size);
 
   platform::MemoryBlock block_;
   std::size_t room_ = 0, size_ = 0;  // of the file as loaded

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "objedit/module_block.h"
 
@@ -54,8 +53,7 @@ Object::LoadResult Object::load(Use use) {
     filled = block_->load(file_, size.value(), use == Use::editing ? ModuleBlock::roomFor(size.value()) : 0);
   if (use == Use::reading) (void)file_.close();
   if (!filled) {
-    if (filled.reason() == ENOMEM) throw std::bad_alloc();
-    result.outcome = Outcome::cannotRead;
+    result.outcome = filled.reason() == ENOMEM ? Outcome::outOfMemory : Outcome::cannotRead;
     return result;
   }
   const std::span<const std::uint8_t> file = block_->loaded();

@@ -67,6 +67,7 @@ class Object {
       cannotRead,     // the system could not read it
       truncated,      // the file ends inside the record at `offset`
       zeroLength,     // the record at `offset` has a length field of 0
+      outOfMemory,    // no memory for the module's block
     };
     Outcome outcome = Outcome::loaded;
     long records = 0;           // records loaded
@@ -121,6 +122,7 @@ class ObjectFile : public Object {
       nameTooLong,    // the new name for `name` would be over 255 bytes
       recordTooLong,  // renaming `name` would make its record over 65,535
       brokenSymbols,  // the symbol record at `offset` of the file overruns its body
+      outOfMemory,    // no memory for the module's block to grow
     };
     Outcome outcome = Outcome::done;
     long count = 0;

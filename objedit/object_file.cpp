@@ -35,6 +35,13 @@ PassResult brokenAt(unsigned long offset, long count) {
   return result;
 }
 
+PassResult outOfMemory(long count) {
+  PassResult result;
+  result.outcome = PassResult::Outcome::outOfMemory;
+  result.count = count;
+  return result;
+}
+
 }  // namespace
 
 ObjectFile::PassResult ObjectFile::checkSymbols() {
@@ -79,6 +86,7 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
   const NameFormat parts(format);
   std::vector<std::uint8_t> scratch;  // shared by the records of the pass
   ModuleBlock::Rewrite module(*block_, first);
+  if (!module.status()) return outOfMemory(0);
   // The offset of the record in the file, while the records are checked:
   // the first pass walks every name anyway.
   long count = 0;
@@ -108,8 +116,9 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
     }
     if (names.broken()) return brokenAt(offset, count);
     offset += 3u + record->length;
-    if (rewrite.replaced()) module.replace(*record, rewrite.finish());
-    else module.keep(*record);
+    const platform::Status put =
+        rewrite.replaced() ? module.replace(*record, rewrite.finish()) : module.keep(*record);
+    if (!put) return outOfMemory(count);
   }
   namesChecked_ = true;
   PassResult result;

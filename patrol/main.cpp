@@ -2,7 +2,6 @@
 // message pages.
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "patrol/decimal.h"
 #include "patrol/lastno.h"
@@ -16,6 +15,7 @@
 #include "patrol/version.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
+#include "platform/out_of_memory.h"
 #include "platform/path.h"
 #include "platform/signals.h"
 
@@ -167,12 +167,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   platform::take_arguments(argc, argv);
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    // Nothing is half done: the configuration file is only ever replaced
-    // whole, and a page is stored only when complete.
-    platform::console_puts(platform::Stream::err, "メモリが足りません\n");
-    return 1;
-  }
+  // Nothing is half done when a container finds no memory: the
+  // configuration file is only ever replaced whole, its work files are
+  // noted for removal, and a page is stored only when complete.
+  platform::end_on_exhausted_memory(platform::Stream::err, out_of_memory_message, 1);
+  return run(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 
+const char out_of_memory_message[] = "メモリが足りません\n";
+
 char msg_colour_on[12];
 char msg_colour_off[12];
 char err_colour_on[12];

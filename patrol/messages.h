@@ -18,6 +18,9 @@ extern char err_colour_off[12];
 void set_message_colours(short msg_colour, short msg_attribute, short err_colour,
                          short err_attribute);
 
+// What a run that finds no memory says, uncoloured, before it ends with 1.
+extern const char out_of_memory_message[];
+
 // Empties the four colour texts, as at program start.
 void clear_message_colours();
 

@@ -29,13 +29,18 @@ bool begins_with(const char* line, const char* key) {
   return std::strncmp(line, key, std::strlen(key)) == 0;
 }
 
-// A copy of a setting's value; null when there is no memory, which leaves
-// the field unset.
-void store_text(char*& field, const char* value) {
+// A copy of a setting's value; false, with the message out and the field
+// unset, when there is no memory for it.
+bool store_text(char*& field, const char* value) {
   std::free(field);
   std::size_t n = std::strlen(value) + 1;
   field = static_cast<char*>(std::malloc(n));
-  if (field != nullptr) std::memcpy(field, value, n);
+  if (field == nullptr) {
+    platform::console_puts(platform::Stream::err, out_of_memory_message);
+    return false;
+  }
+  std::memcpy(field, value, n);
+  return true;
 }
 
 // OUTDIR must fit its 81 bytes once its closing backslash is in place.
@@ -132,13 +137,14 @@ int read_board_section(platform::TextReader& file, short bbs_number) {
     }
     char* value = skip_to_value(line, static_cast<int>(std::strlen(key_names[key])));
     if (*value == '\0') continue;
+    bool stored = true;
     switch (key) {
-      case URL: store_text(bbs_settings.url, value); break;
-      case INDEX_PARAM: store_text(bbs_settings.index_param, value); break;
-      case MAXNO_KEY: store_text(bbs_settings.maxno_key, value); break;
-      case REQUEST_URL: store_text(bbs_settings.request_url, value); break;
-      case REQUEST: store_text(bbs_settings.request, value); break;
-      case ENDCMD: store_text(bbs_settings.endcmd, value); break;
+      case URL: stored = store_text(bbs_settings.url, value); break;
+      case INDEX_PARAM: stored = store_text(bbs_settings.index_param, value); break;
+      case MAXNO_KEY: stored = store_text(bbs_settings.maxno_key, value); break;
+      case REQUEST_URL: stored = store_text(bbs_settings.request_url, value); break;
+      case REQUEST: stored = store_text(bbs_settings.request, value); break;
+      case ENDCMD: stored = store_text(bbs_settings.endcmd, value); break;
       case OUTDIR:
         if (!store_output_dir(value)) return -1;
         break;
@@ -146,6 +152,7 @@ int read_board_section(platform::TextReader& file, short bbs_number) {
       case LASTNO: bbs_settings.lastno = decimal_to_int32(value); break;
       case READMAX: bbs_settings.readmax = decimal_to_int16(value); break;
     }
+    if (!stored) return -1;
   }
 
   if (!reached) {
@@ -165,8 +172,7 @@ int read_board_section(platform::TextReader& file, short bbs_number) {
     return -1;
   }
   if (bbs_settings.request_url == nullptr) {
-    store_text(bbs_settings.request_url, bbs_settings.url);
-    if (bbs_settings.request_url == nullptr) return -1;
+    if (!store_text(bbs_settings.request_url, bbs_settings.url)) return -1;
   }
   return 0;
 }

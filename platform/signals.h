@@ -14,6 +14,9 @@ namespace platform {
 Status remove_on_termination(const char* dos_path);
 // Forgets every noted file: the signals then leave them.
 void keep_on_termination();
+// Removes the noted files now, as such a signal would, for a program that
+// ends at once in another way.
+void remove_noted_files();
 
 // For a program that winds down by itself: from now on the first such signal
 // is only noted. It ends the child that the program waits for (on POSIX by

@@ -27,8 +27,7 @@ volatile std::sig_atomic_t running_child = 0;
 [[noreturn]] void end_now(int signal_number) {
   const pid_t child = running_child;
   if (child > 0) kill(child, SIGKILL);
-  for (int i = 0; i < pending_capacity; ++i)
-    if (pending_used[i]) unlink(pending_paths[i].text);
+  remove_noted_files();
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigaction(signal_number, &fallback, nullptr);
@@ -81,6 +80,11 @@ Status remove_on_termination(const char* dos_path) {
 
 void keep_on_termination() {
   for (int i = 0; i < pending_capacity; ++i) pending_used[i] = 0;
+}
+
+void remove_noted_files() {
+  for (int i = 0; i < pending_capacity; ++i)
+    if (pending_used[i]) unlink(pending_paths[i].text);
 }
 
 void catch_interruptions() {

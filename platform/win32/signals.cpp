@@ -41,8 +41,7 @@ BOOL WINAPI on_console_event(DWORD event) {
       CloseHandle(h);
     }
   }
-  for (int i = 0; i < pending_capacity; ++i)
-    if (InterlockedExchange(&pending_used[i], 0) != 0) DeleteFileW(pending_paths[i].c_str());
+  remove_noted_files();
   return FALSE;  // the system's own handler then ends the program
 }
 
@@ -67,6 +66,11 @@ Status remove_on_termination(const char* dos_path) {
 
 void keep_on_termination() {
   for (int i = 0; i < pending_capacity; ++i) InterlockedExchange(&pending_used[i], 0);
+}
+
+void remove_noted_files() {
+  for (int i = 0; i < pending_capacity; ++i)
+    if (InterlockedExchange(&pending_used[i], 0) != 0) DeleteFileW(pending_paths[i].c_str());
 }
 
 void catch_interruptions() {
