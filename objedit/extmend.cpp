@@ -141,6 +141,9 @@ int run(int argc, char** argv) {
     console_puts(Stream::out, usageLine);
     console_puts(Stream::out, "       extmend --help | --version\n");
     console_puts(Stream::out, usageNotes);
+    console_puts(Stream::out,
+                 "    A symbol that begins with ! selects the names it does not match.\n"
+                 "    Names of EXTDEF and PUBDEF records (0x8C, 0x90 and 0x91) are edited.\n");
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {

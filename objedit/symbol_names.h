@@ -3,7 +3,8 @@
 //
 // EXTDEF entry: name, type index. PUBDEF: a header (group and segment index,
 // or 00 00 and a 2-byte frame), then entries of name, 2-byte offset, type
-// index. A name is a length byte and that many bytes; an index takes two
+// index; its 32-bit form (0x91, written for publics past 64 KiB) has 4-byte
+// offsets. The local forms (LEXTDEF, LPUBDEF) are not walked. A name is a length byte and that many bytes; an index takes two
 // bytes when bit 7 of its first byte is set. The walk ends at the end of the
 // body, or before the first entry (or header) that would run past it: then
 // the range tells that the record is broken.
@@ -25,10 +26,14 @@ namespace symbol_names {
 
 constexpr std::uint8_t extdef = 0x8C;
 constexpr std::uint8_t pubdef = 0x90;
+constexpr std::uint8_t pubdef32 = 0x91;
 
 inline bool isSymbolRecord(const Object::Record& record) {
-  return record.type == extdef || record.type == pubdef;
+  return record.type == extdef || record.type == pubdef || record.type == pubdef32;
 }
+
+// The bytes of a public's offset in an entry: none in an EXTDEF.
+inline std::size_t offsetWidth(std::uint8_t type) { return type == pubdef ? 2 : type == pubdef32 ? 4 : 0; }
 
 // One entry of a symbol record.
 struct SymbolName {
@@ -94,8 +99,8 @@ class Names {
 
    private:
     friend class Names;
-    iterator(const std::uint8_t* body, std::size_t size, bool inPubdef, bool* broken, std::size_t at)
-        : body_(body), size_(size), pubdef_(inPubdef), broken_(broken) {
+    iterator(const std::uint8_t* body, std::size_t size, std::size_t offsetWidth, bool* broken, std::size_t at)
+        : body_(body), size_(size), offsetWidth_(offsetWidth), broken_(broken) {
       step(at);
     }
     // The entry at `at`; entrySize 0 at the end of the body or at an entry
@@ -104,7 +109,7 @@ class Names {
       name_.entrySize = 0;
       if (at >= size_) return;
       const std::size_t n = body_[at];
-      const std::size_t index = at + 1 + n + (pubdef_ ? 2 : 0);
+      const std::size_t index = at + 1 + n + offsetWidth_;
       const std::size_t width = indexWidth(body_, size_, index);
       if (width == 0) {
         *broken_ = true;
@@ -119,7 +124,7 @@ class Names {
 
     const std::uint8_t* body_ = nullptr;
     std::size_t size_ = 0;
-    bool pubdef_ = false;
+    std::size_t offsetWidth_ = 0;
     bool* broken_ = nullptr;
     SymbolName name_;
   };
@@ -127,11 +132,11 @@ class Names {
   // Other records have no names.
   explicit Names(const Object::Record& record)
       : body_(isSymbolRecord(record) ? record.body : std::span<const std::uint8_t>()),
-        pubdef_(record.type == pubdef) {}
+        offsetWidth_(offsetWidth(record.type)) {}
   iterator begin() {
     std::size_t first = firstNameOffset();
     if (broken_) return iterator();
-    return iterator(body_.data(), body_.size(), pubdef_, &broken_, first);
+    return iterator(body_.data(), body_.size(), offsetWidth_, &broken_, first);
   }
   std::default_sentinel_t end() const { return {}; }
   // After a walk: whether it stopped at a header or an entry that runs
@@ -149,7 +154,7 @@ class Names {
   // Offset of the first name's length byte: 0 in an EXTDEF, after the
   // header in a PUBDEF.
   std::size_t firstNameOffset() {
-    if (!pubdef_ || body_.empty()) return 0;
+    if (offsetWidth_ == 0 || body_.empty()) return 0;
     if (body_.size() >= 2 && body_[0] == 0 && body_[1] == 0) {  // group 0, segment 0, base frame
       broken_ = body_.size() < 4;
       return 4;
@@ -161,7 +166,7 @@ class Names {
   }
 
   std::span<const std::uint8_t> body_;
-  bool pubdef_;
+  std::size_t offsetWidth_;  // 0 in an EXTDEF
   bool broken_ = false;
 };
 

@@ -74,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"help", EXTMEND_EXE, {"--help", "=P*"},
              "usage> extmend <object file name> [symbol] =[format] ...\n"
-             "       extmend --help | --version\n" + extmend_usage_notes, "", 0},
+             "       extmend --help | --version\n" + extmend_usage_notes +
+                 "    A symbol that begins with ! selects the names it does not match.\n"
+                 "    Names of EXTDEF and PUBDEF records (0x8C, 0x90 and 0x91) are edited.\n",
+             "", 0},
         Case{"version", EXTMEND_EXE, {"--version"}, "extmend 0.03\n", "", 0},
         // Anywhere else it is a pattern; whole or not, the first argument
         // names the object file.

@@ -101,6 +101,17 @@ TEST_F(ExtmendRun, ShiftJisNamesAndPatterns) {
 
 // Patterns that take a plain backtracking search exponential or cubic time
 // on long names are decided on every name, listed and renamed alike.
+// NASM writes a public past 64 KiB in a 32-bit PUBDEF (0x91): renamed with
+// the one below it, not left half done.
+TEST_F(ExtmendRun, ThirtyTwoBitPublics) {
+  place("big32.obj", "BIG32.OBJ");
+  RunResult r = run({"BIG32.OBJ", "^_", "=X*"});
+  EXPECT_EQ(r.out, banner + "Renamed 2 external symbols /^_/\nUpdate object file 'BIG32.OBJ'\n");
+  r = run({"BIG32.OBJ"});
+  EXPECT_EQ(r.out, banner + "Listing of external symbols\n\nPUBDEF: X_Low32\nPUBDEF: X_High32\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(ExtmendRun, HardPatternsOnLongNames) {
   const std::string only_a(200, 'a'), ends_in_b = std::string(150, 'a') + "b";
   write_file(dir_ / "LONG.OBJ", record(extdef, name(only_a) + '\0' + name(ends_in_b) + '\0'));

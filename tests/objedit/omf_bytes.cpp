@@ -54,14 +54,15 @@ SymbolBody entries(const Record& record) {
   const std::string& b = record.body;
   std::size_t at = 0;
   auto index = [&](std::size_t i) { return (static_cast<unsigned char>(b[i]) & 0x80) ? 2u : 1u; };
-  if (record.type == pubdef && !b.empty()) {
+  const bool is_public = record.type == pubdef || record.type == pubdef32;
+  if (is_public && !b.empty()) {
     at = (b.size() >= 2 && b[0] == 0 && b[1] == 0) ? 4 : index(0) + index(index(0));
     result.header = b.substr(0, at);
   }
   while (at < b.size()) {
     std::size_t n = static_cast<unsigned char>(b[at]);
     std::size_t rest_at = at + 1 + n;
-    std::size_t end = rest_at + (record.type == pubdef ? 2 : 0);
+    std::size_t end = rest_at + (record.type == pubdef ? 2 : record.type == pubdef32 ? 4 : 0);
     end += index(end);
     result.entries.push_back({b.substr(at + 1, n), b.substr(rest_at, end - rest_at)});
     at = end;

@@ -8,7 +8,7 @@
 
 namespace omf_bytes {
 
-constexpr std::uint8_t extdef = 0x8C, pubdef = 0x90;
+constexpr std::uint8_t extdef = 0x8C, pubdef = 0x90, pubdef32 = 0x91;
 
 // A whole record with the given body and a right checksum.
 std::string record(std::uint8_t type, const std::string& body);
@@ -35,7 +35,8 @@ struct Record {
 // bytes do not divide into whole records.
 std::vector<Record> records(const std::string& file);
 
-// One EXTDEF or PUBDEF entry: its name and the bytes after it.
+// One EXTDEF or PUBDEF entry (either form: 0x91 has 4-byte offsets): its
+// name and the bytes after it.
 struct Entry {
   std::string name, rest;
 };

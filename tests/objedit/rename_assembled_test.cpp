@@ -36,6 +36,8 @@ TEST(RenameAssembled, OnlySelectedNamesChangeAndEveryRecordChecks) {
        [](const std::string& n) { return n[0] == 'z'; }},
       {"sjis_names.obj", sjis("シフト"), sjis("新"),
        [](const std::string& n) { return n.find(sjis("シフト")) != std::string::npos; }},
+      // _High32 lies past 64 KiB, in a 32-bit PUBDEF (0x91).
+      {"big32.obj", "^_", "X", [](const std::string&) { return true; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.module) + " /" + c.pattern + "/");
@@ -61,7 +63,7 @@ TEST(RenameAssembled, OnlySelectedNamesChangeAndEveryRecordChecks) {
       EXPECT_EQ(a.type, b.type);
       EXPECT_EQ(a.length, a.body.size() + 1);
       EXPECT_TRUE(a.checks()) << "record " << i;
-      if (b.type != omf_bytes::extdef && b.type != omf_bytes::pubdef) {
+      if (b.type != omf_bytes::extdef && b.type != omf_bytes::pubdef && b.type != omf_bytes::pubdef32) {
         EXPECT_EQ(a.body, b.body) << "record " << i;
         EXPECT_EQ(a.checksum, b.checksum);
         continue;
