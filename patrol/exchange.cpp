@@ -106,6 +106,11 @@ int judge_exchange(int result) {
   const int reason = last_launch_error();
   if (result == -1 && reason != 0)
     print_message("%sHTTPGET.EXE: %s\n%s", err_colour_on, platform::error_text(reason), err_colour_off);
+  else if (result == -1 && last_launch_found_nothing() && program_dir[0] != '\0')
+    print_error("HTTPGET.EXE の実行に失敗しました: httpget.exe が見つかりません"
+                " (カレントディレクトリ, PATH, %s)", program_dir);
+  else if (result == -1 && last_launch_found_nothing())
+    print_error("HTTPGET.EXE の実行に失敗しました: httpget.exe が見つかりません (カレントディレクトリ, PATH)");
   else
     print_error("HTTPGET.EXE の実行に失敗しました");
   return -1;

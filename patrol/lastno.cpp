@@ -79,15 +79,19 @@ Status write_lastno_line(platform::TextWriter& out, const char* line, std::int32
 
 // Copies the configuration into `out` with the first LASTNO line of each
 // section of board `bbs_number` rewritten (a second header line of the board
-// starts its section again).
+// starts its section again). The loader reads nothing behind the end line, a
+// single full stop: what follows it is copied unchanged.
 Status write_new_settings(platform::TextReader& in, platform::TextWriter& out, short bbs_number,
                           std::int32_t highest) {
   char header[board_header_capacity];
   board_header(header, bbs_number);
-  bool inside = false;
+  bool inside = false, ended = false;
   char line[256];
   while (in.read_line(line, sizeof line)) {
-    if (is_board_header(line, header)) {
+    ended = ended || std::strcmp(line, ".\n") == 0;
+    if (ended) {
+      inside = false;
+    } else if (is_board_header(line, header)) {
       inside = true;
     } else if (inside && line[0] == '@') {
       inside = false;

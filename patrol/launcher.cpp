@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "patrol/program.h"
 #include "patrol/text_utils.h"
 #include "platform/environment.h"
 #include "platform/file.h"
@@ -19,6 +20,7 @@ constexpr int max_tail = 126;         // characters before the CR
 constexpr std::size_t block_path_size = 64;
 
 int launch_error = 0;
+bool found_nothing = false;
 
 // Fills the command tail from arguments 1 onward: a blank and the text of
 // each, up to 126 characters; an empty argument ends the list.
@@ -52,6 +54,8 @@ int environment_size() {
 
 int last_launch_error() { return launch_error; }
 
+bool last_launch_found_nothing() { return found_nothing; }
+
 int exec_program(const char* path, const char* environment_block, const char* command_tail) {
   // A name that is not there is told so without starting a process for it:
   // the same answer, for a fraction of the cost.
@@ -69,6 +73,7 @@ int exec_program(const char* path, const char* environment_block, const char* co
 
 int spawn_searching_path(int /*mode*/, const char* program, const char* const* args) {
   launch_error = 0;
+  found_nothing = false;
   if (program == nullptr || std::strlen(program) > max_program) {
     launch_error = ENAMETOOLONG;
     return -1;
@@ -111,7 +116,17 @@ int spawn_searching_path(int /*mode*/, const char* program, const char* const* a
     place_path(path_area, candidate.c_str());
     result = exec_program(candidate.c_str(), block, tail);
   }
+  // Last, the program's own directory, where httpget.exe is installed
+  // beside webpatrol; a path too long for the launcher is not tried.
+  if (result == -2 && program_dir[0] != '\0') {
+    std::string candidate = std::string(program_dir) + program;
+    if (candidate.size() <= max_program) {
+      place_path(path_area, candidate.c_str());
+      result = exec_program(candidate.c_str(), block, tail);
+    }
+  }
   std::free(block);
+  found_nothing = result == -2;
   return result == -2 ? -1 : result;
 }
 

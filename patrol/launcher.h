@@ -1,6 +1,6 @@
 // The program launcher of webpatrol: starts a program by its name, first as
-// given and then in each directory of PATH, with a copy of the environment,
-// and waits for it.
+// given, then in each directory of PATH, then in the program's own directory
+// (program_dir), with a copy of the environment, and waits for it.
 #pragma once
 
 // The mode of spawn_program that waits for the child (the only one used).
@@ -29,3 +29,7 @@ int environment_size();
 // than a missing program; 0 when the last launch started its program or
 // found none.
 int last_launch_error();
+
+// Whether the last launch found the program nowhere: neither as given, nor
+// along PATH, nor in the program's own directory.
+bool last_launch_found_nothing();

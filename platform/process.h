@@ -23,10 +23,11 @@ constexpr char path_list_separator = ':';
 // then the count 1 and the program's path. `command_tail` is a count byte,
 // that many characters and a CR; it is split at blanks and tabs into the
 // child's arguments, as a DOS program's C start-up code splits it, and the
-// child's argument 0 is `path`. Gives the child's exit code (0-255), or -1
-// when a signal ended it; fails with the system's reason when it could not be
-// started (E2BIG when the block holds more than 4095 strings, EINTR once the
-// program is interrupted: platform/signals.h).
+// child's argument 0 is the host path of the program started. Gives the
+// child's exit code (0-255), or -1 when a signal ended it; fails with the
+// system's reason when it could not be started (E2BIG when the block holds
+// more than 4095 strings, EINTR once the program is interrupted:
+// platform/signals.h).
 Result<int> load_and_execute(const char* path, const char* environment_block, const char* command_tail);
 
 // The DOS error number of a failed start: 2 when there is no such file, 3

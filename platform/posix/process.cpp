@@ -68,8 +68,9 @@ Result<int> load_and_execute(const char* path, const char* environment_block, co
   const std::size_t length = count < sizeof words ? count : sizeof words - 1;
   std::memcpy(words, command_tail + 1, length);
   words[length] = '\0';
-  // Argument 0, a word for every other character at most, the end marker.
-  char* argv[1 + sizeof words / 2 + 1] = {const_cast<char*>(path)};
+  // Argument 0 (the host path of the program started), a word for every
+  // other character at most, the end marker.
+  char* argv[1 + sizeof words / 2 + 1] = {host.text};
   std::size_t argc = 1;
   for (char* p = words; *p != '\0';) {
     if (*p == ' ' || *p == '\t') {

@@ -190,10 +190,12 @@ TEST_F(ObjectModelTest, LongNamesAreReadSteppedAndReplaced) {
 TEST_F(ObjectModelTest, OtherRecordsAreNeverChanged) {
   std::string bytes = record(0x96, name("_TEXT") + name("CODE")) +   // LNAMES
                       record(0x88, std::string("\0\0", 2) + name("_puts") + '\0') +
-                      record(0x91, std::string("\0\0\0\0", 4) + name("_x") + raw("\0\0\0\0\0")) +
+                      // The local forms: LPUBDEF and LEXTDEF.
+                      record(0xB6, std::string("\0\0\0\0", 4) + name("_x") + raw("\0\0\0")) +
+                      record(0xB4, name("_y") + '\0') +
                       record(0x8C, name("_puts") + '\0');
   ObjectFile module(path_.c_str());
-  ASSERT_EQ(load(module, bytes), 4);
+  ASSERT_EQ(load(module, bytes), 5);
   EXPECT_EQ(module.renameSymbols("", "P*").count, 1);
   std::string expected = bytes.substr(0, bytes.size() - 11) + record(0x8C, name("P_puts") + '\0');
   EXPECT_EQ(saved(module), expected);

@@ -193,6 +193,27 @@ TEST_F(LauncherTest, NotFoundAnywhere) {
   EXPECT_EQ(spawn_program(spawn_wait, too_long.c_str(), too_long.c_str(), nullptr), -1);
 }
 
+// After PATH the program's own directory, unless the path would not fit the
+// launcher's 63 characters.
+TEST_F(LauncherTest, ProgramsOwnDirectoryComesLast) {
+  ScratchDir own;
+  write_probe(own / "probe.exe", 6);
+  write_probe(dir_ / "probe.exe", 8);
+  env_.set("PATH", dir_.path().c_str());
+  copy_text(program_dir, (own.path() + "\\").c_str());
+  EXPECT_EQ(spawn_program(spawn_wait, "probe.exe", "probe.exe", nullptr), 8);
+  env_.set("PATH", nullptr);
+  EXPECT_EQ(spawn_program(spawn_wait, "probe.exe", "probe.exe", nullptr), 6);
+  EXPECT_FALSE(last_launch_found_nothing());
+  std::string deep = own / std::string(63 - own.path().size() - 10, 'x');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  write_probe(deep + "/probe.exe", 6);
+  copy_text(program_dir, (deep + "\\").c_str());  // with the name, 64 characters
+  EXPECT_EQ(spawn_program(spawn_wait, "probe.exe", "probe.exe", nullptr), -1);
+  EXPECT_TRUE(last_launch_found_nothing());
+  program_dir[0] = '\0';
+}
+
 // A program that is there but cannot be run ends the search: later PATH
 // entries are not tried.
 TEST_F(LauncherTest, DamagedProgramEndsTheSearch) {
@@ -228,6 +249,7 @@ TEST_F(LauncherTest, EnvironmentSize) {
 
 TEST(JudgeExchange, TheTwoMessages) {
   clear_message_colours();
+  copy_text(program_dir, "\\prog\\");
   ScratchDir dir;
   Environment env;
   env.set("PATH", dir.path().c_str());
@@ -236,7 +258,7 @@ TEST(JudgeExchange, TheTwoMessages) {
     mode_t mode;
     std::string err;
   } cases[] = {
-      {"", 0, "HTTPGET.EXE の実行に失敗しました\n"},
+      {"", 0, "HTTPGET.EXE の実行に失敗しました: httpget.exe が見つかりません (カレントディレクトリ, PATH, \\prog\\)\n"},
       {"#!/bin/sh\nexit 1\n", 0755, "HTTPGET.EXE の実行に失敗しました\n"},
       // The reason of a failed start is the launcher's own, never a code
       // left over from an earlier failure.

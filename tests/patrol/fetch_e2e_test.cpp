@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +64,15 @@ class PatrolRun : public ::testing::Test {
     write_file(home_ / ("pages/" + page_key(key)), content);
   }
   RunResult run(const Strings& args) { return testing_support::run_program(WEBPATROL_EXE, args, home_.path(), env_); }
+  // Runs a copy of webpatrol in bin/ of the home directory, with the
+  // stand-in httpget.exe beside it when `with_httpget`.
+  RunResult run_installed(bool with_httpget, const Strings& args) {
+    mkdir((home_ / "bin").c_str(), 0700);
+    std::filesystem::copy_file(WEBPATROL_EXE, home_ / "bin/webpatrol");
+    if (with_httpget)
+      std::filesystem::copy_file(std::string(STAND_IN_HTTPGET_DIR) + "/httpget.exe", home_ / "bin/httpget.exe");
+    return testing_support::run_program(home_ / "bin/webpatrol", args, home_.path(), env_);
+  }
   std::string log() const { return file_exists(home_ / "log") ? read_file(home_ / "log") : ""; }
 
   // The records of the stand-in for one request.
@@ -297,12 +308,31 @@ TEST_F(PatrolRun, FailedIndexExchangeSkipsTheBoard) {
   EXPECT_EQ(ini(), crlf(get_board(1, "0") + get_board(2, "1")));
 }
 
-TEST_F(PatrolRun, HttpgetNowhereOnPath) {
+// Run by its full path with cron's PATH, webpatrol finds httpget.exe beside
+// itself, after the current directory and PATH.
+TEST_F(PatrolRun, HttpgetBesideTheProgram) {
+  configure(get_board(1, "0"));
+  serve("http://bbs.test/1/", "No.1\r\n");
+  env_["PATH"] = "/usr/bin:/bin";
+  RunResult r = run_installed(true, {"1"});
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(1) + fetching(1));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(list_dir(home_ / "out"), Strings{"00000001.htm"});
+}
+
+// Found nowhere: the message names the places looked at. The copy of
+// webpatrol runs from a directory without httpget.exe, so that nothing
+// outside the test is started.
+TEST_F(PatrolRun, HttpgetFoundNowhere) {
   const std::string before = get_board(1, "0");
   configure(before);
   env_["PATH"] = "/usr/bin:/bin";
-  RunResult r = run({"1"});
-  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + httpget_failed);
+  RunResult r = run_installed(false, {"1"});
+  std::string program_dir = home_ / "bin/";
+  std::replace(program_dir.begin(), program_dir.end(), '/', '\\');
+  EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") +
+                       "HTTPGET.EXE の実行に失敗しました: httpget.exe が見つかりません (カレントディレクトリ, PATH, " +
+                       program_dir + ")\n");
   EXPECT_EQ(ini(), before);
   EXPECT_TRUE(work_files().empty());
 }

@@ -86,6 +86,9 @@ TEST_F(LastnoTest, RewritesTheFirstLastnoLineOfTheBoard) {
        "@1\r\nURL=x\r\n@2\r\nLASTNO=9\r\n"},
       {"LF only, comments, end line, Ctrl-Z", "; c\n#d\n\n@1\nLASTNO=0\n.\nLASTNO=1\n\x1a" "junk",
        1, 2, 3, "; c\r\n#d\r\n\r\n@1\r\nLASTNO=2(3)\r\n.\r\nLASTNO=1\r\n"},
+      // The loader never reads behind the end line.
+      {"board written again after the end line", "@1\nLASTNO=1\n.\n@1\nLASTNO=1\n", 1, 4, 4,
+       "@1\r\nLASTNO=4\r\n.\r\n@1\r\nLASTNO=1\r\n"},
       {"CR LF kept", "@1\r\nLASTNO=0\r\n", 1, 1, 1, "@1\r\nLASTNO=1\r\n"},
       {"32-bit edge", "@1\nLASTNO=2147483640\n", 1, 2147483647, 2147483647,
        "@1\r\nLASTNO=2147483647\r\n"},
