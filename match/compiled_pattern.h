@@ -21,21 +21,25 @@ class CompiledPattern {
 
   // The leftmost match in the zero-terminated text; *span as findMatch
   // writes it.
-  MatchOutcome find(MatchSpan* span, const char* text, SearchEngine engine = SearchEngine::automatic) const;
+  MatchOutcome find(MatchSpan* span, const char* text) const;
 
   // The same search in the length bytes at text, none of which may be 0 (a
   // zero-terminated text and its strlen; the terminator need not be there):
   // the outcome, and the byte fields of the span find gives. *span is written
   // on every call and has a meaning only when the outcome is found.
-  MatchOutcome findBytes(ByteSpan* span, const char* text, std::size_t length,
-                         SearchEngine engine = SearchEngine::automatic) const;
+  MatchOutcome findBytes(ByteSpan* span, const char* text, std::size_t length) const;
+
+  // The compiled words (wordCount of them, the last one 0x0000) and their
+  // facts, for the tests' searches to be run on; only when not refused.
+  const std::uint16_t* words() const { return words_; }
+  std::size_t wordCount() const { return static_cast<std::size_t>(wordCount_); }
+  const PatternFacts& facts() const { return facts_; }
 
  private:
   // The search of findBytes for every pattern its literals do not decide
   // alone. Kept out of findBytes: its text codes and slot layout make a
   // stack frame of some kilobytes, which the literal searches need not set up.
-  [[gnu::noinline]] MatchOutcome searchWords(ByteSpan* span, const unsigned char* bytes, std::size_t length,
-                                             SearchEngine engine) const;
+  [[gnu::noinline]] MatchOutcome searchWords(ByteSpan* span, const unsigned char* bytes, std::size_t length) const;
 
   std::uint16_t words_[kMaxPatternWords];
   int wordCount_;

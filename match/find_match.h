@@ -1,5 +1,4 @@
-// matchPattern with the reason for a result of 0 told apart, and with the
-// search chosen.
+// matchPattern with the reason for a result of 0 told apart.
 #pragma once
 #include <cstdint>
 
@@ -23,18 +22,12 @@ struct ByteSpan {
   std::uint16_t byteLength;  // bytes of the match
 };
 
-// Which search decides. Every one gives the same result wherever it
-// finishes; all but automatic are there to check that.
-enum class SearchEngine {
-  automatic,    // the remembering search, handing over to the lockstep search where that is quicker
-  remembering,  // the remembering search alone, up to kMaxSteps and kMaxChoices
-  lockstep,     // the lockstep search alone
-  plain,        // the plain reading of the compiled words, without any shortcut
-};
-
 // The search of matchPattern; *span is written on every call and has a meaning
 // only when the outcome is found.
-MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern, PatternDialect dialect,
-                       SearchEngine engine = SearchEngine::automatic);
+MatchOutcome findMatch(MatchSpan* span, const char* text, const char* pattern, PatternDialect dialect);
+
+// The whole span of a match found in bytes in the zero-terminated text: the
+// byte fields and the characters they cover.
+MatchSpan countedSpan(const char* text, const ByteSpan& bytes);
 
 }  // namespace match

@@ -36,7 +36,7 @@ inline constexpr std::size_t kMaxGroupDepth = platform::host_sizes::match_group_
 // piece of an index line); longer texts are refused, not cut.
 inline constexpr std::size_t kMaxTextBytes = platform::host_sizes::match_text_bytes;
 
-// The searches that remember: a state of the search (a choice word, a text
+// The bit-state backtracker and the Pike VM: a state of the search (a choice word, a text
 // position and how many iterations around it are still fresh, see
 // SlotLayout) is numbered once per pattern of up to kMaxSlottedWords words,
 // in at most kMaxSlots slots; patterns of 256 words need at most 128 choice
@@ -44,7 +44,7 @@ inline constexpr std::size_t kMaxTextBytes = platform::host_sizes::match_text_by
 inline constexpr std::size_t kMaxSlottedWords = platform::host_sizes::match_slotted_words;
 inline constexpr std::size_t kMaxSlots = platform::host_sizes::match_slots;
 
-// The remembering search marks each state it has tried in a bit set of
+// The bit-state backtracker marks each state it has tried in a bit set of
 // kMemoBits bits, slots times text positions (one per byte and one for the
 // end): 255 slots on the longest text, 1024 on a 255-byte one. A search
 // whose states do not fit runs without marks until it hands over.
@@ -53,20 +53,20 @@ inline constexpr std::size_t kMemoBits = platform::host_sizes::match_memo_bits;
 // Backtracking is an explicit stack of choice points. Every repetition
 // iteration and every alternation or optional item on the way to the current
 // position takes an entry, so a few entries per text character cover any
-// ordinary pattern; a deeper search hands over to the lockstep search, whose
+// ordinary pattern; a deeper search hands over to the Pike VM, whose
 // memory does not grow with the text.
 inline constexpr std::size_t kMaxChoices = platform::host_sizes::match_choices;
 
-// The plain search (the reading of the compiled words that the others are
-// checked against) keeps the iteration starts of its repetitions, and the
+// The plain search (the reading of the compiled words that the tests check
+// the others against) keeps the iteration starts of its repetitions, and the
 // trail of those it changed since each choice point.
 inline constexpr std::size_t kMaxTrail = platform::host_sizes::match_trail;
 
 // Interpreter steps (one compiled word executed, a failure included) for the
 // whole call, all start positions together: the bound of the plain search,
-// and of the remembering search on the patterns the lockstep search cannot
-// take. Nested repetitions such as (a*)*b are exponential without marks and
-// are stopped here, after some tens of milliseconds.
+// and of the bit-state backtracker on the patterns the Pike VM cannot take.
+// Nested repetitions such as (a*)*b are exponential without marks and are
+// stopped here, after some tens of milliseconds.
 // Fuzz builds, whose instrumented code runs some forty times slower, set a
 // smaller bound through MATCH_MAX_STEPS so that giving up stays quick there.
 #ifdef MATCH_MAX_STEPS

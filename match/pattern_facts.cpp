@@ -256,6 +256,160 @@ class FirstBytes {
   std::uint16_t stack_[kMaxPatternWords];
 };
 
+// The first walk of layOutSlots: whether the operand of each repetition can
+// match the empty string, noted in depth[] at its entry word (1 or 0). A "$"
+// at the end counts as empty, which only errs towards more slots.
+class EmptyOperands {
+ public:
+  EmptyOperands(const std::uint16_t* words, SlotLayout& layout) : words_(words), layout_(layout) {}
+
+  void note(std::size_t i) {
+    for (;;) {
+      closeAlternations(i);
+      const std::uint16_t w = words_[i];
+      if (w == word::end) return;
+      if (isLiteralWord(w)) {
+        empty_ = false;
+        ++i;
+        continue;
+      }
+      switch (w) {
+        case word::dollar:
+          if (words_[i + 1] != word::end) empty_ = false;
+          ++i;
+          break;
+        case word::alternative:
+          open(i, false);
+          i += 2;
+          break;
+        case word::alternativeEnd:
+          endLeftSide(offsetTarget(words_, i));
+          i += 2;
+          break;
+        case word::star:
+        case word::plus:
+        case word::optional:
+          if (offsetAt(words_, i) > 0) open(i, true);
+          else closeRepetition(w);
+          i += 2;
+          break;
+        default:  // a character: escaped, any, bracket
+          empty_ = false;
+          i = itemEnd(words_, i);
+          break;
+      }
+    }
+  }
+
+ private:
+  struct Open {
+    std::uint16_t at;
+    std::uint16_t end;  // of an alternation's right side, once its left side is done
+    bool before;        // the enclosing sequence could be empty up to the construct
+    bool left;          // an alternation's left side can be empty
+    bool alternation;
+  };
+
+  void open(std::size_t at, bool repetition) {
+    open_[depth_++] = {static_cast<std::uint16_t>(at), repetition ? std::uint16_t{0} : std::uint16_t{0xFFFF}, empty_,
+                       false, !repetition};
+    empty_ = true;
+  }
+
+  void endLeftSide(std::size_t rightEnd) {
+    Open& o = open_[depth_ - 1];
+    o.left = empty_;
+    o.end = static_cast<std::uint16_t>(rightEnd);
+    empty_ = true;
+  }
+
+  // The alternations whose right side ends at word i: empty when either
+  // side is.
+  void closeAlternations(std::size_t i) {
+    while (depth_ != 0 && open_[depth_ - 1].alternation && open_[depth_ - 1].end == i) {
+      const Open& o = open_[--depth_];
+      empty_ = o.before && (o.left || empty_);
+    }
+  }
+
+  void closeRepetition(std::uint16_t w) {
+    const Open& o = open_[--depth_];
+    layout_.depth[o.at] = empty_;
+    empty_ = o.before && (w != word::plus || empty_);
+  }
+
+  const std::uint16_t* words_;
+  SlotLayout& layout_;
+  Open open_[kMaxSlottedWords / 2 + 1];
+  std::size_t depth_ = 0;
+  bool empty_ = true;  // the current sequence can be empty so far
+};
+
+// The second walk of layOutSlots: the slots of each choice word, one per
+// fresh count up to the number of repetitions with an operand that can be
+// empty, directly nested in one another, around the word (run_).
+class SlotNumbering {
+ public:
+  SlotNumbering(const std::uint16_t* words, SlotLayout& layout) : words_(words), layout_(layout) {}
+
+  // The number of slots, counted up to just past kMaxSlots at most.
+  std::size_t number(std::size_t i) {
+    while (words_[i] != word::end && slots_ <= kMaxSlots) {
+      const std::uint16_t w = words_[i];
+      if (isLiteralWord(w)) {
+        ++i;
+        continue;
+      }
+      switch (w) {
+        case word::alternative:
+          give(i);
+          i += 2;
+          break;
+        case word::star:
+        case word::plus:
+        case word::optional:
+          if (offsetAt(words_, i) > 0) enterRepetition(i, w);
+          else leaveRepetition(i, w);
+          i += 2;
+          break;
+        case word::alternativeEnd:
+          i += 2;
+          break;
+        default:
+          i = itemEnd(words_, i);
+          break;
+      }
+    }
+    return slots_;
+  }
+
+ private:
+  void give(std::size_t i) {
+    layout_.base[i] = static_cast<std::uint16_t>(slots_);
+    layout_.depth[i] = static_cast<std::uint16_t>(run_);
+    slots_ += run_ + 1;
+  }
+
+  void enterRepetition(std::size_t i, std::uint16_t w) {
+    const bool emptyOperand = layout_.depth[i] != 0;
+    give(i);  // the entry lies outside its own operand
+    outer_[loops_++] = static_cast<std::uint16_t>(run_);
+    if (w != word::optional) run_ = emptyOperand ? run_ + 1 : 0;
+  }
+
+  void leaveRepetition(std::size_t i, std::uint16_t w) {
+    if (w != word::optional) give(i);  // the loop end lies inside its own loop
+    run_ = outer_[--loops_];
+  }
+
+  const std::uint16_t* words_;
+  SlotLayout& layout_;
+  std::uint16_t outer_[kMaxSlottedWords / 4 + 1];
+  std::size_t loops_ = 0;
+  unsigned run_ = 0;
+  std::size_t slots_ = 0;
+};
+
 }  // namespace
 
 std::size_t findRun(const std::uint16_t* words, const LiteralRun& run, const unsigned char* bytes, std::size_t from,
@@ -272,6 +426,19 @@ std::size_t findRun(const std::uint16_t* words, const LiteralRun& run, const uns
     from = at + 1;
   }
   return to;
+}
+
+bool holdsRuns(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes, std::size_t length,
+               std::size_t* first) {
+  std::size_t from = 0;
+  *first = 0;
+  for (std::size_t r = 0; r < facts.runCount; ++r) {
+    std::size_t at = findRun(words, facts.runs[r], bytes, from, length);
+    if (at == length) return false;
+    if (r == 0) *first = at;
+    from = at + facts.runs[r].length;
+  }
+  return true;
 }
 
 PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) {
@@ -291,125 +458,9 @@ PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) 
 bool layOutSlots(const std::uint16_t* words, std::size_t wordCount, SlotLayout& layout) {
   if (wordCount > kMaxSlottedWords) return false;
   const std::size_t first = words[0] == word::startAnchor ? 1 : 0;
-
-  // First pass: whether the operand of each repetition can match the empty
-  // string, noted in depth[] at its entry word. A "$" at the end counts as
-  // empty, which only errs towards more slots.
-  struct Open {
-    std::uint16_t at;
-    std::uint16_t end;  // of an alternation's right side, once its left side is done
-    bool before;        // the enclosing sequence could be empty up to the construct
-    bool left;          // an alternation's left side can be empty
-    bool alternation;
-  };
-  Open open[kMaxSlottedWords / 2 + 1];
-  std::size_t depth = 0;
-  bool empty = true;  // the current sequence can be empty so far
-  for (std::size_t i = first;;) {
-    while (depth != 0 && open[depth - 1].alternation && open[depth - 1].end == i) {
-      const Open& o = open[--depth];
-      empty = o.before && (o.left || empty);
-    }
-    std::uint16_t w = words[i];
-    if (w == word::end) break;
-    if (isLiteralWord(w)) {
-      empty = false;
-      ++i;
-      continue;
-    }
-    std::int16_t offset = offsetAt(words, i);
-    switch (w) {
-      case word::escaped:
-        empty = false;
-        i += 2;
-        break;
-      case word::dollar:
-        if (words[i + 1] != word::end) empty = false;
-        ++i;
-        break;
-      case word::bracket:
-        empty = false;
-        i = offsetTarget(words, i);
-        break;
-      case word::alternative:
-        open[depth++] = {static_cast<std::uint16_t>(i), 0xFFFF, empty, false, true};
-        empty = true;
-        i += 2;
-        break;
-      case word::alternativeEnd: {
-        Open& o = open[depth - 1];
-        o.left = empty;
-        o.end = static_cast<std::uint16_t>(offsetTarget(words, i));
-        empty = true;
-        i += 2;
-        break;
-      }
-      case word::star:
-      case word::plus:
-      case word::optional:
-        if (offset > 0) {
-          open[depth++] = {static_cast<std::uint16_t>(i), 0, empty, false, false};
-          empty = true;
-        } else {
-          const Open& o = open[--depth];
-          layout.depth[o.at] = empty;
-          empty = o.before && (w != word::plus || empty);
-        }
-        i += 2;
-        break;
-      default:  // any character
-        empty = false;
-        ++i;
-        break;
-    }
-  }
-
-  // Second pass: the slots. run is the number of repetitions with an operand
-  // that can be empty, directly nested in one another, around the word.
-  std::uint16_t outer[kMaxSlottedWords / 4 + 1];
-  std::size_t loops = 0;
-  unsigned run = 0;
-  std::size_t slots = 0;
-  auto give = [&](std::size_t i) {
-    layout.base[i] = static_cast<std::uint16_t>(slots);
-    layout.depth[i] = static_cast<std::uint16_t>(run);
-    slots += run + 1;
-  };
-  for (std::size_t i = first; words[i] != word::end && slots <= kMaxSlots;) {
-    std::uint16_t w = words[i];
-    if (isLiteralWord(w)) {
-      ++i;
-      continue;
-    }
-    switch (w) {
-      case word::alternative:
-        give(i);
-        i += 2;
-        break;
-      case word::star:
-      case word::plus:
-      case word::optional:
-        if (offsetAt(words, i) > 0) {
-          bool emptyOperand = layout.depth[i] != 0;
-          give(i);  // the entry lies outside its own operand
-          outer[loops++] = static_cast<std::uint16_t>(run);
-          if (w != word::optional) run = emptyOperand ? run + 1 : 0;
-        } else {
-          if (w != word::optional) give(i);  // the loop end lies inside its own loop
-          run = outer[--loops];
-        }
-        i += 2;
-        break;
-      case word::alternativeEnd:
-        i += 2;
-        break;
-      default:
-        i = itemEnd(words, i);
-        break;
-    }
-  }
-  layout.slotCount = slots;
-  return slots <= kMaxSlots;
+  EmptyOperands(words, layout).note(first);
+  layout.slotCount = SlotNumbering(words, layout).number(first);
+  return layout.slotCount <= kMaxSlots;
 }
 
 }  // namespace match

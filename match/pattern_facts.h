@@ -3,7 +3,7 @@
 // Computed from the finished words, never while compiling: describePattern
 // gives the cheap facts that let a search pass over texts and text positions
 // without trying them, layOutSlots the numbering of search states that the
-// remembering and the lockstep searches keep their marks under.
+// bit-state backtracker and the Pike VM keep their marks under.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +87,12 @@ struct PatternFacts {
 
 // The facts of a compiled pattern of wordCount words (the last one 0x0000).
 PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount);
+
+// Whether the length bytes hold every run every match holds, each after the
+// one before: without them no match can stand, and the text needs no
+// conversion. *first is where the first run first stands (0 without runs).
+bool holdsRuns(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes, std::size_t length,
+               std::size_t* first);
 
 // The search states that lead to a choice. A state is a word, a text position
 // and its fresh count: how many of the innermost repetitions around the word

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "match/find_match.h"
+#include "match/check/search_engine.h"
 #include "match/limits.h"
 
 namespace {
@@ -15,7 +15,7 @@ using match::SearchEngine;
 MatchOutcome outcomeOf(const std::string& text, const std::string& pattern,
                        SearchEngine engine = SearchEngine::automatic, MatchSpan* found = nullptr) {
   MatchSpan span;
-  MatchOutcome outcome = match::findMatch(&span, text.c_str(), pattern.c_str(), PatternDialect::extmend, engine);
+  MatchOutcome outcome = match::findMatchWith(engine, &span, text.c_str(), pattern.c_str(), PatternDialect::extmend);
   if (found) *found = span;
   return outcome;
 }
@@ -43,7 +43,7 @@ TEST(MatchLimits, PathologicalPatternsAreDecided) {
       {".*a.*a.*c$", longAs, true, 0, 1023},
   };
   for (const Case& c : cases) {
-    for (SearchEngine engine : {SearchEngine::automatic, SearchEngine::lockstep}) {
+    for (SearchEngine engine : {SearchEngine::automatic, SearchEngine::pikeVm}) {
       MatchSpan span;
       ASSERT_EQ(outcomeOf(c.text, c.pattern, engine, &span), c.found ? MatchOutcome::found : MatchOutcome::notFound)
           << c.pattern << " on " << c.text.size();
@@ -60,14 +60,14 @@ TEST(MatchLimits, PathologicalPatternsAreDecided) {
 }
 
 // Without its marks the backtracking search is exponential on these: the
-// plain search gives up on them, the remembering search alone decides them.
-TEST(MatchLimits, TheRememberingSearchNeverTriesAStateTwice) {
+// plain search gives up on them, the bit-state backtracker alone decides them.
+TEST(MatchLimits, TheBitStateBacktrackerNeverTriesAStateTwice) {
   const std::string text = std::string(252, 'a') + "xbc";
   const char* patterns[] = {"(a|aa)*b", "((a|a)*)*b", "(a?a?)*b"};
   for (const char* pattern : patterns) {
     ASSERT_EQ(outcomeOf(text, pattern, SearchEngine::plain), MatchOutcome::gaveUp) << pattern;
     MatchSpan span;
-    ASSERT_EQ(outcomeOf(text, pattern, SearchEngine::remembering, &span), MatchOutcome::found) << pattern;
+    ASSERT_EQ(outcomeOf(text, pattern, SearchEngine::backtracker, &span), MatchOutcome::found) << pattern;
     EXPECT_EQ(span.byteOffset, 253) << pattern;
   }
 }
@@ -112,21 +112,21 @@ TEST(MatchLimits, DeepGroupsMatchUpToTheDepthBoundAndAreRefusedPastIt) {
   EXPECT_EQ(span.byteOffset, 255);
 }
 
-// A deep backtrack fills the choice stack; the lockstep search, whose memory
+// A deep backtrack fills the choice stack; the Pike VM, whose memory
 // does not grow with the text, decides it.
 TEST(MatchLimits, DeepBacktrackingIsHandedOver) {
   std::string text(match::kMaxTextBytes, 'a');
   EXPECT_EQ(outcomeOf(text, "a*$"), MatchOutcome::found);
   EXPECT_EQ(outcomeOf(text, "(a|b)*$"), MatchOutcome::found);
   const char* deep = "((((a|b)|c)|d)|e)*$";
-  EXPECT_EQ(outcomeOf(text, deep, SearchEngine::remembering), MatchOutcome::gaveUp);
+  EXPECT_EQ(outcomeOf(text, deep, SearchEngine::backtracker), MatchOutcome::gaveUp);
   MatchSpan span;
   EXPECT_EQ(outcomeOf(text, deep, SearchEngine::automatic, &span), MatchOutcome::found);
   EXPECT_EQ(span.byteLength, match::kMaxTextBytes);
 }
 
 // Past the bounds: repetitions of empty-matching operands nested two hundred
-// deep have more states than the lockstep search takes, and the backtracking
+// deep have more states than the Pike VM takes, and the backtracking
 // on its own stops at its work bound.
 TEST(MatchLimits, PatternsPastTheStateBoundGiveUpAtTheWorkBound) {
   EXPECT_EQ(outcomeOf(std::string(252, 'a') + "xbc", "a" + std::string(200, '*') + "b"), MatchOutcome::gaveUp);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "match/check/search_engine.h"
 #include "match/compiled_pattern.h"
 #include "match/find_match.h"
 
@@ -231,16 +232,16 @@ TEST_P(PatternMatchTable, GivesTheSameOnEverySearch) {
     MatchSpan expected;
     match::MatchOutcome outcome = match::findMatch(&expected, c.text, c.pattern, dialect);
     const match::CompiledPattern compiled(c.pattern, dialect);
-    for (match::SearchEngine engine : {match::SearchEngine::automatic, match::SearchEngine::remembering,
-                                       match::SearchEngine::lockstep, match::SearchEngine::plain}) {
+    for (match::SearchEngine engine : {match::SearchEngine::automatic, match::SearchEngine::backtracker,
+                                       match::SearchEngine::pikeVm, match::SearchEngine::plain}) {
       SCOPED_TRACE(static_cast<int>(engine));
       MatchSpan span;
-      EXPECT_EQ(match::findMatch(&span, c.text, c.pattern, dialect, engine), outcome);
+      EXPECT_EQ(match::findMatchWith(engine, &span, c.text, c.pattern, dialect), outcome);
       EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
-      EXPECT_EQ(compiled.find(&span, c.text, engine), outcome);
+      EXPECT_EQ(match::findWith(engine, compiled, &span, c.text), outcome);
       EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
       match::ByteSpan bytes{0xFFFF, 0xFFFF};
-      EXPECT_EQ(compiled.findBytes(&bytes, runOn.c_str(), std::strlen(c.text), engine), outcome);
+      EXPECT_EQ(match::findBytesWith(engine, compiled, &bytes, runOn.c_str(), std::strlen(c.text)), outcome);
       EXPECT_EQ(bytes.byteOffset, expected.byteOffset);
       EXPECT_EQ(bytes.byteLength, expected.byteLength);
     }
@@ -306,7 +307,7 @@ TEST(CompiledPattern, DecidesLiteralsAsThePlainSearchDoes) {
       for (const std::string& text : texts) {
         SCOPED_TRACE(pattern + " in " + text);
         MatchSpan expected, span;
-        const match::MatchOutcome outcome = compiled.find(&expected, text.c_str(), match::SearchEngine::plain);
+        const match::MatchOutcome outcome = match::findWith(match::SearchEngine::plain, compiled, &expected, text.c_str());
         EXPECT_EQ(compiled.find(&span, text.c_str()), outcome);
         EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
         // Run on past the length with bytes that would complete or shift a

@@ -5,7 +5,7 @@
 // boundaries, and its byte and character counts must agree with the
 // characters it covers. A pattern without "$" and "|" means the same in both
 // dialects. Every search must give the result of the plain reading of the
-// compiled words wherever that finishes, and the lockstep search that of the
+// compiled words wherever that finishes, and the Pike VM that of the
 // automatic one everywhere; no pattern of up to 256 compiled words gives up,
 // and a pattern compiled once gives what matchPattern gives (its search in
 // bytes the same outcome and byte fields), also on the text with the
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "match/check/search_engine.h"
 #include "match/compile.h"
 #include "match/compiled_pattern.h"
 #include "match/find_match.h"
@@ -76,24 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   using match::MatchOutcome;
   using match::SearchEngine;
-  MatchSpan automaticSpan, plainSpan, rememberingSpan, lockstepSpan;
+  MatchSpan automaticSpan, plainSpan, backtrackerSpan, pikeVmSpan;
   MatchOutcome automatic = match::findMatch(&automaticSpan, text.c_str(), pattern.c_str(), dialect);
-  MatchOutcome plain = match::findMatch(&plainSpan, text.c_str(), pattern.c_str(), dialect, SearchEngine::plain);
-  MatchOutcome remembering =
-      match::findMatch(&rememberingSpan, text.c_str(), pattern.c_str(), dialect, SearchEngine::remembering);
-  MatchOutcome lockstep =
-      match::findMatch(&lockstepSpan, text.c_str(), pattern.c_str(), dialect, SearchEngine::lockstep);
+  MatchOutcome plain = match::findMatchWith(SearchEngine::plain, &plainSpan, text.c_str(), pattern.c_str(), dialect);
+  MatchOutcome backtracker =
+      match::findMatchWith(SearchEngine::backtracker, &backtrackerSpan, text.c_str(), pattern.c_str(), dialect);
+  MatchOutcome pikeVm = match::findMatchWith(SearchEngine::pikeVm, &pikeVmSpan, text.c_str(), pattern.c_str(), dialect);
   check((automatic == MatchOutcome::found) == (result == 1));
   check(sameSpan(automaticSpan, span));
   if (plain != MatchOutcome::gaveUp) {
     check(automatic == plain && sameSpan(automaticSpan, plainSpan));
-    if (remembering != MatchOutcome::gaveUp) check(remembering == plain && sameSpan(rememberingSpan, plainSpan));
+    if (backtracker != MatchOutcome::gaveUp) check(backtracker == plain && sameSpan(backtrackerSpan, plainSpan));
   }
-  if (lockstep != MatchOutcome::gaveUp) check(lockstep == automatic && sameSpan(lockstepSpan, automaticSpan));
+  if (pikeVm != MatchOutcome::gaveUp) check(pikeVm == automatic && sameSpan(pikeVmSpan, automaticSpan));
 
   std::uint16_t words[match::kMaxPatternWords];
   int wordCount = match::compilePattern(pattern.c_str(), dialect, words, match::kMaxPatternWords);
-  if (wordCount >= 0 && wordCount <= 256) check(automatic != MatchOutcome::gaveUp && lockstep != MatchOutcome::gaveUp);
+  if (wordCount >= 0 && wordCount <= 256) check(automatic != MatchOutcome::gaveUp && pikeVm != MatchOutcome::gaveUp);
 
   match::CompiledPattern compiled(pattern.c_str(), dialect);
   MatchSpan again;
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& joined : {text + pattern, pattern + text}) {
     MatchSpan joinedSpan, joinedPlain;
     const MatchOutcome joinedOutcome = compiled.find(&joinedSpan, joined.c_str());
-    const MatchOutcome plainOutcome = compiled.find(&joinedPlain, joined.c_str(), SearchEngine::plain);
+    const MatchOutcome plainOutcome = match::findWith(SearchEngine::plain, compiled, &joinedPlain, joined.c_str());
     if (plainOutcome != MatchOutcome::gaveUp) check(joinedOutcome == plainOutcome && sameSpan(joinedSpan, joinedPlain));
     const std::string joinedRunOn = joined + '\xA0' + pattern;
     check(compiled.findBytes(&bytes, joinedRunOn.c_str(), joined.size()) == joinedOutcome);

@@ -1,7 +1,8 @@
 // The plain reading of the compiled words: every start position tried in
 // turn, every repetition iterated word by word with its iteration start kept,
 // nothing skipped and nothing remembered. The other searches must give its
-// results wherever it finishes; the unit tests and the fuzz target check that.
+// results wherever it finishes; the unit tests and the fuzz target check that,
+// and only they link it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The lockstep search. At each text position it holds the ways of matching
+// The Pike VM. At each text position it holds the ways of matching
 // that have come this far, each waiting at a word that takes a character (or
 // at the end of the pattern), in the order the backtracking would reach them.
 // Stepping a way over the character at the position and following the words
@@ -36,9 +36,9 @@ inline bool takesCharacter(const std::uint16_t* words, std::size_t i) {
          (w == word::dollar && words[i + 1] != word::end);
 }
 
-class Lockstep {
+class PikeVm {
  public:
-  Lockstep(const std::uint16_t* words, const PatternFacts& facts, TextCodes& text, const SlotLayout& slots)
+  PikeVm(const std::uint16_t* words, const PatternFacts& facts, TextCodes& text, const SlotLayout& slots)
       : words_(words), facts_(facts), text_(text), slots_(slots) {}
 
   SearchResult run(std::size_t from);
@@ -93,7 +93,7 @@ class Lockstep {
 // other branch of a choice waits on a stack until the preferred one has come
 // to an end. Each state is followed at most once per position, so the stack
 // never holds more than the slots.
-void Lockstep::add(Ways& ways, std::size_t word, std::size_t start) {
+void PikeVm::add(Ways& ways, std::size_t word, std::size_t start) {
   const std::uint16_t* const words = words_;
   const auto stamp = static_cast<std::uint16_t>(position_ + 1);
   std::size_t pending = 0;
@@ -145,7 +145,7 @@ void Lockstep::add(Ways& ways, std::size_t word, std::size_t start) {
   }
 }
 
-SearchResult Lockstep::run(std::size_t from) {
+SearchResult PikeVm::run(std::size_t from) {
   StartScan starts(words_, facts_, text_);
   const std::size_t end = text_.end();
   std::size_t p = starts.next(from);
@@ -193,9 +193,9 @@ SearchResult Lockstep::run(std::size_t from) {
 
 }  // namespace
 
-SearchResult lockstepSearch(const std::uint16_t* words, const PatternFacts& facts, TextCodes& text,
+SearchResult pikeVmSearch(const std::uint16_t* words, const PatternFacts& facts, TextCodes& text,
                             const SlotLayout& slots, std::size_t from) {
-  Lockstep search(words, facts, text, slots);
+  PikeVm search(words, facts, text, slots);
   return search.run(from);
 }
 

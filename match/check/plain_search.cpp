@@ -1,7 +1,7 @@
 // Choice points live on an explicit stack inside the call instead of the
 // machine stack, so a deep backtrack can never overflow it; each one records
 // where to go on and how much of the trail of iteration starts to undo.
-#include "match/plain_search.h"
+#include "match/check/plain_search.h"
 
 #include <cstring>
 

@@ -1,0 +1,408 @@
+// The bit-state backtracker. Choice points live on an explicit stack inside the
+// call instead of the machine stack, so a deep backtrack can never overflow
+// it. Positions are byte offsets into TextCodes; the state of an attempt is
+// the word, the position and the fresh count (see SlotLayout), and a choice
+// point keeps all three.
+#include <algorithm>
+
+#include "match/bracket.h"
+#include "match/compile.h"
+#include "match/limits.h"
+#include "match/search.h"
+#include "match/start_scan.h"
+
+namespace match {
+namespace {
+
+constexpr std::uint16_t kNoFloor = 0xFFFF;
+
+// A place to go on from when the path taken fails. A choice with a floor
+// stands for a whole greedy run of one-character iterations: going back to it
+// gives back one character, down to the floor.
+struct Choice {
+  std::uint16_t word;
+  std::uint16_t position;
+  std::uint16_t fresh;  // with a floor: the fresh count at the floor
+  std::uint16_t floor;
+};
+
+// Whether the operand words (length words, up to its loop end) match exactly
+// one character and set no choice: a literal, ".", an escaped code or a
+// bracket expression.
+inline bool isOneCharacter(const std::uint16_t* operand, int length) {
+  std::uint16_t w = operand[0];
+  if (isLiteralWord(w) || w == word::any) return length == 1;
+  if (w == word::escaped) return length == 2;
+  if (w == word::bracket) return length == 1 + static_cast<std::int16_t>(operand[1]);
+  return false;
+}
+
+class BitStateBacktracker {
+ public:
+  BitStateBacktracker(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts, TextCodes& text,
+                      LazySlots& slots, bool handOver)
+      : words_(words), facts_(facts), text_(text), codes_(text.codes()), slots_(slots) {
+    const std::size_t positions = text.end() + 1;
+    std::uint32_t budget = kMaxSteps;
+    if (handOver) {
+      // The Pike VM takes a few steps per word at each position; a
+      // backtracking search that has done twice that has met a pattern it
+      // is slow on.
+      std::size_t pikeVm = 2 * positions * (wordCount + 8);
+      budget = static_cast<std::uint32_t>(std::clamp<std::size_t>(pikeVm, 4096, kMaxSteps));
+      reserve_ = kMaxSteps - budget;
+    }
+    stepsLeft_ = budget;
+    // An ordinary search spends a few steps per word and position it looks at.
+    std::size_t ordinary = 4 * (wordCount + positions) + 256;
+    rememberAt_ = budget > ordinary ? static_cast<std::uint32_t>(budget - ordinary) : 0;
+  }
+
+  SearchResult run(std::size_t from) {
+    StartScan starts(words_, facts_, text_);
+    // Where every match begins with a run, the starts tried are where its
+    // bytes stand: single-byte characters, which the attempt need not read.
+    const std::size_t known = facts_.runAtStart ? facts_.runs[0].length : 0;
+    for (std::size_t start = starts.next(from, known != 0); start != StartScan::kNone;) {
+      if (known != 0) text_.takeSingleBytes(start, known);
+      else if (text_.ready() < start) text_.skipTo(start);
+      std::size_t end = 0;
+      MatchOutcome outcome = attempt(start, known, end);
+      if (outcome == MatchOutcome::found) return {outcome, start, end};
+      if (outcome == MatchOutcome::gaveUp) return {outcome, start, 0};
+      start = start < text_.end() ? starts.next(text_.after(start)) : StartScan::kNone;
+    }
+    return {MatchOutcome::notFound, 0, 0};
+  }
+
+ private:
+  // Where an attempt stands: the word, the position, the fresh count (see
+  // SlotLayout), the choices on the stack and the steps left. Kept in one
+  // local of attempt and handed to each step, so it stays in registers.
+  struct Cursor {
+    std::size_t i;
+    std::size_t p;
+    unsigned fresh;
+    std::size_t choiceCount;
+    std::uint32_t stepsLeft;
+  };
+  // What a step leads to: on to the next word, back to the last choice, or
+  // the end of the attempt.
+  enum class Step { next, fail, found, notFound, gaveUp };
+
+  MatchOutcome attempt(std::size_t start, std::size_t known, std::size_t& end);
+  Step stepAt(Cursor& c);
+  Step literal(Cursor& c, std::uint16_t w);
+  Step alternative(Cursor& c);
+  Step loopEnd(Cursor& c, std::uint16_t w);
+  Step repetition(Cursor& c, std::uint16_t w);
+  Step greedyRun(Cursor& c, std::uint16_t w, std::size_t after);
+  Step backtrack(Cursor& c);
+
+  // The word and position move on past a character (or an "$" at the end).
+  static Step took(Cursor& c, std::size_t words, std::size_t p) {
+    c.i += words;
+    c.p = p;
+    c.fresh = 0;
+    return Step::next;
+  }
+
+  // Whether a character stands at the boundary p, converted.
+  bool atCharacter(std::size_t p) {
+    if (p == text_.end()) return false;
+    while (p >= text_.ready()) text_.more();
+    return true;
+  }
+
+  // The boundary before the converted boundary q.
+  std::size_t previousBoundary(std::size_t q) const { return codes_[q - 1] != kSecondByte ? q - 1 : q - 2; }
+
+  // Takes count steps from the budget (with more from refill when it runs
+  // out); false when they are not there.
+  bool spend(Cursor& c, std::size_t count) {
+    if (count > c.stepsLeft && !(refill(c.stepsLeft) && count <= c.stepsLeft)) return false;
+    c.stepsLeft -= static_cast<std::uint32_t>(count);
+    return true;
+  }
+
+  bool push(Cursor& c, std::size_t word, std::size_t position, unsigned fresh, std::uint16_t floor = kNoFloor) {
+    if (c.choiceCount == kMaxChoices) return false;
+    choices_[c.choiceCount++] = {static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(position),
+                                 static_cast<std::uint16_t>(fresh), floor};
+    return true;
+  }
+
+  // Whether the state of the choice word at c was tried before; marks it
+  // tried.
+  bool seen(const Cursor& c, std::size_t word) {
+    if (!remembering_) {
+      if (triedRemembering_ || c.stepsLeft > rememberAt_) return false;
+      startRemembering();
+      if (!remembering_) return false;
+    }
+    std::size_t bit = layout_->slot(word, c.fresh) * positions_ + c.p;
+    std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    if (memo_[bit >> 6] & mask) return true;
+    memo_[bit >> 6] |= mask;
+    return false;
+  }
+
+  // Marks are kept once the search has spent more steps than an ordinary
+  // one, for the patterns whose slots, times the positions, fit the bit set.
+  void startRemembering() {
+    triedRemembering_ = true;
+    layout_ = slots_.get();
+    if (layout_ == nullptr) return;
+    positions_ = text_.end() + 1;
+    std::size_t bits = layout_->slotCount * positions_;
+    if (bits > kMemoBits) return;
+    std::fill(memo_, memo_ + (bits + 63) / 64, 0);
+    remembering_ = true;
+  }
+
+  // More steps once the budget is spent: none when the Pike VM
+  // takes the pattern over, else the rest up to kMaxSteps.
+  bool refill(std::uint32_t& stepsLeft) {
+    if (reserve_ == 0 || slots_.get() != nullptr) return false;
+    stepsLeft = reserve_;
+    reserve_ = 0;
+    return true;
+  }
+
+  // The end of the longest run of characters from p that the one-character
+  // operand passes.
+  std::size_t takeRun(const std::uint16_t* operand, std::size_t p) {
+    const std::uint16_t w = operand[0];
+    const std::uint16_t* const codes = codes_;
+    for (;;) {
+      const std::size_t ready = text_.ready();
+      if (w == word::any) {
+        p = ready;
+      } else if (w == word::bracket) {
+        const std::uint16_t* members = operand + 2;
+        if (members[0] == word::caret && members[1] < 0x80 && isLiteralWord(members[1]) &&
+            members[2] == word::end) {
+          // [^c] with c below 0x80, as [^"]: ASCII read straight from the
+          // bytes, any other character by its code.
+          const auto c = static_cast<unsigned char>(members[1]);
+          for (;;) {
+            p = text_.takeAsciiUntil(p, c);
+            if (p == text_.end() || text_.bytes()[p] == c) return p;
+            while (p >= text_.ready()) text_.more();
+            p += codeBytes(codes[p]);
+          }
+        }
+        if (members[0] == word::caret && isLiteralWord(members[1]) && members[2] == word::end) {
+          // [^c]: single-byte characters one after another, without waiting
+          // for each code to know where the next one begins.
+          for (const std::uint16_t c = members[1]; p < ready && codes[p] != c; p += 2) {
+            while (p < ready && codes[p] < 0x100 && codes[p] != c) ++p;
+            if (p == ready || codes[p] == c) break;
+          }
+        } else {
+          while (p < ready && bracketHolds(members, codes[p])) p += codeBytes(codes[p]);
+        }
+      } else {
+        const std::uint16_t code = w == word::escaped ? operand[1] : w;
+        while (p < ready && codes[p] == code) p += codeBytes(code);
+      }
+      if (p < ready || !text_.more()) return p;
+    }
+  }
+
+  const std::uint16_t* words_;
+  const PatternFacts& facts_;
+  TextCodes& text_;
+  const std::uint16_t* codes_;
+  LazySlots& slots_;
+  std::uint32_t stepsLeft_;
+  std::uint32_t reserve_ = 0;
+  std::uint32_t rememberAt_;
+  bool triedRemembering_ = false;
+  bool remembering_ = false;
+  const SlotLayout* layout_ = nullptr;
+  std::size_t positions_ = 0;
+  std::uint64_t memo_[kMemoBits / 64];
+  Choice choices_[kMaxChoices];
+};
+
+// An attempt from start whose first known characters are known to match the
+// first known words: one word after the other, each step below taking the
+// cursor on, or failing back to the last choice.
+MatchOutcome BitStateBacktracker::attempt(std::size_t start, std::size_t known, std::size_t& end) {
+  Cursor c{facts_.first + known, start + known, 0, 0, stepsLeft_};
+  Step step;
+  do {
+    step = spend(c, 1) ? stepAt(c) : Step::gaveUp;
+    if (step == Step::fail) step = backtrack(c);
+  } while (step == Step::next);
+  stepsLeft_ = c.stepsLeft;
+  if (step == Step::found) {
+    end = c.p;
+    return MatchOutcome::found;
+  }
+  return step == Step::gaveUp ? MatchOutcome::gaveUp : MatchOutcome::notFound;
+}
+
+inline BitStateBacktracker::Step BitStateBacktracker::stepAt(Cursor& c) {
+  const std::uint16_t w = words_[c.i];
+  if (isLiteralWord(w)) return literal(c, w);
+  switch (w) {
+    case word::end:
+      return Step::found;
+    case word::escaped:
+      if (!atCharacter(c.p) || codes_[c.p] != words_[c.i + 1]) return Step::fail;
+      return took(c, 2, c.p + codeBytes(codes_[c.p]));
+    case word::any:
+      if (!atCharacter(c.p)) return Step::fail;
+      return took(c, 1, c.p + codeBytes(codes_[c.p]));
+    case word::dollar:
+      if (words_[c.i + 1] == word::end) {
+        if (c.p != text_.end()) return Step::fail;
+        ++c.i;
+        return Step::next;
+      }
+      if (!atCharacter(c.p) || codes_[c.p] != 0x0024) return Step::fail;
+      return took(c, 1, c.p + 1);
+    case word::bracket:
+      if (!atCharacter(c.p) || !bracketHolds(words_ + c.i + 2, codes_[c.p])) return Step::fail;
+      return took(c, offsetTarget(words_, c.i) - c.i, c.p + codeBytes(codes_[c.p]));
+    case word::alternative:
+      return alternative(c);
+    case word::alternativeEnd:
+      c.i = offsetTarget(words_, c.i);
+      return Step::next;
+    case word::star:
+    case word::plus:
+    case word::optional:
+      if (offsetAt(words_, c.i) < 0) return loopEnd(c, w);
+      return repetition(c, w);
+    default:
+      return Step::fail;  // no other operator word stands in a compiled sequence
+  }
+}
+
+inline BitStateBacktracker::Step BitStateBacktracker::literal(Cursor& c, std::uint16_t w) {
+  for (;;) {
+    // The code after the converted ones is 0, which no literal word equals.
+    if (codes_[c.p] == w) return took(c, 1, c.p + codeBytes(w));
+    if (c.p != text_.ready()) return Step::fail;
+    // Not converted yet. A character of one byte other than a lead byte is
+    // that byte, and a double-byte code is never below 0x100: such a literal
+    // is decided by the byte, without converting what follows.
+    if (w < 0x100 && !platform::is_sjis_lead(static_cast<unsigned char>(w))) {
+      if (c.p == text_.end() || text_.bytes()[c.p] != w) return Step::fail;
+      text_.takeSingleBytes(c.p, 1);
+      return took(c, 1, c.p + 1);
+    }
+    if (!text_.more()) return Step::fail;
+  }
+}
+
+inline BitStateBacktracker::Step BitStateBacktracker::alternative(Cursor& c) {
+  // A left side that begins with a character the text does not hold here
+  // fails at once: straight on to the right side.
+  const std::size_t right = offsetTarget(words_, c.i);
+  const std::uint16_t left = words_[c.i + 2];
+  if (isLiteralWord(left) && (!atCharacter(c.p) || codes_[c.p] != left)) {
+    c.i = right;
+    return Step::next;
+  }
+  if (seen(c, c.i)) return Step::fail;
+  if (!push(c, right, c.p, c.fresh)) return Step::gaveUp;
+  c.i += 2;
+  return Step::next;
+}
+
+inline BitStateBacktracker::Step BitStateBacktracker::loopEnd(Cursor& c, std::uint16_t w) {
+  if (w == word::optional) {
+    c.i += 2;
+    return Step::next;
+  }
+  // An iteration that took nothing leaves the loop; otherwise try a further
+  // one, and leaving it after that.
+  if (seen(c, c.i)) return Step::fail;
+  if (c.fresh != 0) {
+    --c.fresh;
+    c.i += 2;
+    return Step::next;
+  }
+  if (!push(c, c.i + 2, c.p, 0)) return Step::gaveUp;
+  c.i = offsetTarget(words_, c.i);
+  c.fresh = 1;
+  return Step::next;
+}
+
+inline BitStateBacktracker::Step BitStateBacktracker::repetition(Cursor& c, std::uint16_t w) {
+  const std::size_t after = offsetTarget(words_, c.i);
+  const std::uint16_t* operand = words_ + c.i + 2;
+  if (seen(c, c.i)) return Step::fail;
+  if (w != word::optional && isOneCharacter(operand, offsetAt(words_, c.i) - 3)) return greedyRun(c, w, after);
+  if (w == word::optional && isLiteralWord(operand[0]) && (!atCharacter(c.p) || codes_[c.p] != operand[0])) {
+    c.i = after;
+    return Step::next;
+  }
+  if (w != word::plus && !push(c, after, c.p, c.fresh)) return Step::gaveUp;
+  if (w != word::optional) ++c.fresh;
+  c.i += 2;
+  return Step::next;
+}
+
+// X* or X+ where X matches exactly one character: takes every character X
+// passes at once, and leaves one choice that gives them back one at a time,
+// which is what iterating, and backtracking the iterations, does.
+inline BitStateBacktracker::Step BitStateBacktracker::greedyRun(Cursor& c, std::uint16_t w, std::size_t after) {
+  const std::size_t q = takeRun(words_ + c.i + 2, c.p);
+  if (!spend(c, q - c.p)) return Step::gaveUp;  // a step for each character taken
+  std::size_t floor = c.p;
+  if (w == word::plus) {
+    if (q == c.p) return Step::fail;
+    floor = c.p + codeBytes(codes_[c.p]);
+  }
+  if (q > floor && !push(c, after, q, w == word::star ? c.fresh : 0, static_cast<std::uint16_t>(floor)))
+    return Step::gaveUp;
+  if (q != c.p) c.fresh = 0;
+  c.i = after;
+  c.p = q;
+  return Step::next;
+}
+
+// Back to the last choice: next when there was one, notFound when none is
+// left.
+inline BitStateBacktracker::Step BitStateBacktracker::backtrack(Cursor& c) {
+  if (c.choiceCount == 0) return Step::notFound;
+  Choice& back = choices_[c.choiceCount - 1];
+  c.i = back.word;
+  if (back.floor == kNoFloor) {
+    c.p = back.position;
+    c.fresh = back.fresh;
+    --c.choiceCount;
+    return Step::next;
+  }
+  // One character fewer for the run; when what follows it is a literal,
+  // straight on to the next position where that character stands, as every
+  // position in between would fail on it at once.
+  const std::uint16_t next = words_[c.i];
+  std::size_t p = previousBoundary(back.position);
+  if (isLiteralWord(next)) {
+    while (p > back.floor && codes_[p] != next) {
+      p = previousBoundary(p);
+      if (!spend(c, 1)) return Step::gaveUp;
+    }
+  }
+  back.position = static_cast<std::uint16_t>(p);
+  c.p = p;
+  c.fresh = p == back.floor ? back.fresh : 0;
+  if (p == back.floor) --c.choiceCount;
+  return Step::next;
+}
+
+}  // namespace
+
+SearchResult bitStateSearch(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts,
+                               TextCodes& text, LazySlots& slots, std::size_t from, bool handOver) {
+  BitStateBacktracker search(words, wordCount, facts, text, slots, handOver);
+  return search.run(from);
+}
+
+}  // namespace match
