@@ -42,27 +42,35 @@ int expand_end_command(char* command, std::size_t capacity, const char* pattern,
   return result;
 }
 
-void run_end_command(const char* page_path, const char* number_text) {
+bool run_end_command(const char* page_path, const char* number_text) {
   char command[end_command_capacity];
   if (std::strlen(bbs_settings.endcmd) > end_command_capacity - 1) {
     report_end_command_failure();
-    return;
+    return false;
   }
   copy_text(command, bbs_settings.endcmd);
   if (std::strstr(command, "%f") != nullptr) {
     // The command runs on this host, which knows the page by its host path.
     platform::HostPath host_path;
     if (!platform::to_host_path(page_path, host_path)) copy_text(host_path.text, page_path);
-    if (expand_end_command(command, sizeof command, "%f", host_path.c_str()) == -1) return;
+    if (expand_end_command(command, sizeof command, "%f", host_path.c_str()) == -1) return false;
   }
   if (std::strstr(command, "%n") != nullptr &&
       expand_end_command(command, sizeof command, "%n", number_text) == -1)
-    return;
-  (void)platform::run_command_line(command);  // its result is not looked at
+    return false;
+  // The command's own exit status is not looked at; an interpreter that
+  // cannot be started is.
+  platform::Result<int> ran = platform::run_command_line(command);
+  if (!ran && platform::interruption() == 0) {
+    print_error("ENDCMD が実行できませんでした: %s", ran.status().text());
+    return false;
+  }
+  return true;
 }
 
 int fetch_messages(const char* order_argument, const WorkFiles& files, std::int32_t highest) {
   const bool post = bbs_settings.request != nullptr;
+  int result = 0;
   // In 64 bits, so that neither the sum nor the loop can overflow.
   const std::int64_t last =
       std::min<std::int64_t>(std::int64_t{bbs_settings.lastno} + bbs_settings.readmax, highest);
@@ -86,7 +94,7 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
     if (platform::interruption() != 0) return -1;
     if (judge_exchange(exchanged) != 0) return -1;
     bbs_settings.lastno = static_cast<std::int32_t>(number);
-    if (bbs_settings.endcmd != nullptr) run_end_command(page, number_text);
+    if (bbs_settings.endcmd != nullptr && !run_end_command(page, number_text)) result = 1;
   }
-  return 0;
+  return result;
 }

@@ -18,8 +18,9 @@ std::string stored_page_name(std::int64_t number);
 
 // Fetches messages lastno + 1 up to `highest`, at most readmax of them,
 // advancing lastno with every stored page. 0 when every message of the
-// range was handled, -1 when the fetch was given up (after a message) or
-// interrupted (platform/signals.h).
+// range was handled, 1 when they were all fetched but an end command could
+// not be run for one (after its message), -1 when the fetch was given up
+// (after a message) or interrupted (platform/signals.h).
 int fetch_messages(const char* order_argument, const WorkFiles& files, std::int32_t highest);
 
 // substitute_all on the end command, with the message when it does not fit.
@@ -28,4 +29,6 @@ int expand_end_command(char* command, std::size_t capacity, const char* pattern,
 
 // Runs the board's end command for a stored page through the command
 // interpreter, "%f" standing for the page's path and "%n" for its number.
-void run_end_command(const char* page_path, const char* number_text);
+// False, after the message, when it could not be run (its own exit status
+// is not looked at).
+bool run_end_command(const char* page_path, const char* number_text);

@@ -69,6 +69,7 @@ int run(int argc, char** argv) {
   // output and do nothing else: no banner, nothing after them looked at.
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     print_usage(Stream::out);
+    platform::console_puts(Stream::out, "        /q  quiet: only warnings and errors\n");
     platform::console_printf(Stream::out, "[Usage] %s --help | --version\n", program_name);
     return 0;
   }
@@ -78,7 +79,10 @@ int run(int argc, char** argv) {
   }
 
   clear_message_colours();
-  print_banner();
+  // /q silences the banner too, so it is looked for among the options first.
+  for (int i = 1; i < argc && sjis_find_char("/-", argv[i][0]) != nullptr; ++i)
+    if (argv[i][1] == 'q' || argv[i][1] == 'Q') quiet_mode = true;
+  if (!quiet_mode) print_banner();
   // A directory too long for program_dir is refused only where it is used:
   // as the work directory of last resort.
   if (dir_length > sizeof program_dir - 1) program_dir_too_long = true;
@@ -104,6 +108,8 @@ int run(int argc, char** argv) {
       case 'm': case 'M':
         menu_mode = true;
         break;
+      case 'q': case 'Q':
+        break;  // taken before the banner
       default:
         platform::console_printf(Stream::err, "無効なオプションです: %s\n", arg);
         return 1;
@@ -128,7 +134,7 @@ int run(int argc, char** argv) {
     numbers = board_list;
   }
 
-  bool number_not_stored = false;
+  bool number_not_stored = false, board_failed = false;
   for (int i = 0; i < count && platform::interruption() == 0; ++i) {
     short bbs_number = 0;
     if (!read_bbs_number(numbers[i], &bbs_number)) {
@@ -152,6 +158,7 @@ int run(int argc, char** argv) {
       return 1;
     }
     std::int32_t highest = patrol_board();
+    if (patrol_fell_short()) board_failed = true;
     if (highest > 0 && store_last_number(bbs_number, highest) != 0) number_not_stored = true;
     clear_bbs_settings();
   }
@@ -160,7 +167,8 @@ int run(int argc, char** argv) {
     print_error("巡回を中断しました");
     return 128 + signal_number;
   }
-  return number_not_stored ? 1 : 0;
+  if (number_not_stored) return 1;
+  return board_failed ? 2 : 0;
 }
 
 }  // namespace

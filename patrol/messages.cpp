@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "patrol/program.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 
@@ -63,6 +64,7 @@ void print_error(const char* format, ...) {
 }
 
 void print_progress(const char* format, ...) {
+  if (quiet_mode) return;
   va_list args;
   va_start(args, format);
   print_coloured("\n", msg_colour_on, msg_colour_off, "\n\n", format, args);
@@ -70,6 +72,7 @@ void print_progress(const char* format, ...) {
 }
 
 void print_notice(const char* format, ...) {
+  if (quiet_mode) return;
   va_list args;
   va_start(args, format);
   print_coloured("", msg_colour_on, msg_colour_off, "\n", format, args);

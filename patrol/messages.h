@@ -30,7 +30,7 @@ void print_message(const char* format, ...) __attribute__((format(printf, 1, 2))
 // An error: err_colour_on, the text, err_colour_off and a newline.
 void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Progress of a patrol: a newline, msg_colour_on, the text, msg_colour_off
-// and two newlines.
+// and two newlines. Neither progress nor notices are written under /q.
 void print_progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A notice: msg_colour_on, the text, msg_colour_off and a newline.
 void print_notice(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,6 +12,8 @@
 
 namespace {
 
+bool fell_short = false;
+
 // Removes the board's work files unless /d keeps them; a file that is not
 // there (or whose path was never made) is passed over.
 void remove_work_files(const WorkFiles& files) {
@@ -41,15 +43,19 @@ std::int32_t survey_and_fetch(WorkFiles& files) {
   }
   // The whole count, even when readmax cuts the fetch.
   print_progress("%lld 件の未読メッセージがあります", static_cast<long long>(highest) - bbs_settings.lastno);
-  fetch_messages(files.order_argument, files, highest);
+  if (fetch_messages(files.order_argument, files, highest) != 0) fell_short = true;
   return highest;
 }
 
 }  // namespace
 
+bool patrol_fell_short() { return fell_short; }
+
 std::int32_t patrol_board() {
   WorkFiles files{};
+  fell_short = false;
   std::int32_t result = survey_and_fetch(files);
+  if (result == -1) fell_short = true;
   remove_work_files(files);
   return result;
 }

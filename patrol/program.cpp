@@ -5,3 +5,4 @@ const char* program_name = "";
 char program_dir[82];
 bool program_dir_too_long = false;
 short keep_work_files = 0;
+bool quiet_mode = false;

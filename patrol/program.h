@@ -10,3 +10,6 @@ extern char program_dir[82];
 extern bool program_dir_too_long;
 // Option /d: keep the work files of every board.
 extern short keep_work_files;
+// Option /q: only warnings and errors are written (no banner, no progress,
+// no notices).
+extern bool quiet_mode;

@@ -22,6 +22,10 @@ const std::string webpatrol_usage =
     "        /?,/h  show this usage\n"
     "n       BBS No.\n";
 const std::string& webpatrol_banner = patrol_files::banner;
+// What --help adds to the usage.
+const std::string webpatrol_help =
+    "        /q  quiet: only warnings and errors\n"
+    "[Usage] webpatrol --help | --version\n";
 
 struct Case {
   const char* label;
@@ -50,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
     Webpatrol, HostOptions,
     testing::Values(
         Case{"help", WEBPATROL_EXE, {"--help"},
-             webpatrol_usage + "[Usage] webpatrol --help | --version\n", "", 0},
+             webpatrol_usage + webpatrol_help, "", 0},
         Case{"version", WEBPATROL_EXE, {"--version"}, "webpatrol 0.7-S3\n", "", 0},
         // Nothing behind it is looked at, as with /?.
         Case{"help_first", WEBPATROL_EXE, {"--help", "/x", "0"},
-             webpatrol_usage + "[Usage] webpatrol --help | --version\n", "", 0},
+             webpatrol_usage + webpatrol_help, "", 0},
         Case{"version_first", WEBPATROL_EXE, {"--version", "3"}, "webpatrol 0.7-S3\n", "", 0},
         // Behind another option, or not whole, it is an invalid option.
         Case{"help_behind_d", WEBPATROL_EXE, {"/d", "--help"}, "",

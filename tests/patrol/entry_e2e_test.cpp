@@ -97,7 +97,7 @@ TEST_F(EntryTest, BoardsRunInTurnUntilABadNumber) {
   r = testing_support::run_program(WEBPATROL_EXE, {"5", "3", "5"}, dir_.path(), env);
   EXPECT_EQ(r.err, banner + surveying("http://b/5") + no_number("http://b/5") + surveying("http://b/3") +
                        no_number("http://b/3") + surveying("http://b/5") + no_number("http://b/5"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);  // every board was run, and none was patrolled
 }
 
 TEST_F(EntryTest, ConfigurationFileFaults) {

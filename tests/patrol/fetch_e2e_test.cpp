@@ -214,7 +214,7 @@ TEST_F(PatrolRun, NoNumberOnTheIndexPage) {
   RunResult r = run({"1"});
   EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") +
                        "MAXNO_KEY (No\\.) に続く番号が見つかりません: http://bbs.test/1/\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(ini(), before);
   EXPECT_FALSE(file_exists(home_ / "webpatrol.BAK"));
   EXPECT_TRUE(work_files().empty());
@@ -287,7 +287,7 @@ TEST_F(PatrolRun, FailedMessageStopsTheFetch) {
     std::string expected = banner + surveying("http://bbs.test/1/") + unread(30);
     for (int n = 121; n <= 125; ++n) expected += fetching(n);
     EXPECT_EQ(r.err, expected + c.err + httpget_failed) << c.how;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);  // stopped short
     EXPECT_EQ(joined(list_dir(home_ / "out")), pages(121, 124)) << c.how;
     EXPECT_EQ(ini(), crlf(get_board(1, "124(150)"))) << c.how;
     EXPECT_TRUE(work_files().empty()) << c.how;
@@ -304,7 +304,7 @@ TEST_F(PatrolRun, FailedIndexExchangeSkipsTheBoard) {
   RunResult r = run({"1", "2"});
   EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + "stand-in: request 1 fails as told\n" + httpget_failed +
                        surveying("http://bbs.test/2/") + unread(1) + fetching(1));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);  // after the other board was run
   EXPECT_EQ(ini(), crlf(get_board(1, "0") + get_board(2, "1")));
 }
 
@@ -355,6 +355,30 @@ TEST_F(PatrolRun, EndCommandAndItsLimit) {
                        surveying("http://bbs.test/3/") + unread(2) + fetching(1) + skipped + fetching(2) + skipped);
   EXPECT_EQ(read_file(home_ / "ends.txt"), "1 out/p1000001.htm\n2 out/p1000002.htm\n");
   EXPECT_EQ(joined(list_dir(home_ / "out")), pages(1, 2, "p1") + pages(1, 2, "p2") + pages(1, 2, "p3"));
+  EXPECT_EQ(r.status, 2);  // end commands that could not be run
+}
+
+// /q (or -Q) writes only warnings and errors: a run that patrols well is
+// silent, notices and all, and one whose board failed says only that, and
+// ends with 2 after the other boards. READMAX reached is no failure.
+TEST_F(PatrolRun, QuietRunAndTheStatusOfAFailedBoard) {
+  configure(get_board(1, "0", "OUTDIR=new\nREADMAX=1\n") + get_board(2, "0"));
+  serve("http://bbs.test/1/", "No.3\r\n");
+  serve("http://bbs.test/2/", "No.1\r\n");
+  RunResult r = run({"/q", "1"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(list_dir(home_ / "new"), Strings{"00000001.htm"});
+  env_["STANDIN_FAIL"] = "1";
+  std::remove((home_ / "log").c_str());
+  r = run({"/d", "-Q", "2", "1"});
+  EXPECT_EQ(r.err, "stand-in: request 1 fails as told\n" + httpget_failed);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(list_dir(home_ / "new"), (Strings{"00000001.htm", "00000002.htm"}));
+  // Errors of the command line are written, the banner not.
+  r = run({"/q", "/x"});
+  EXPECT_EQ(r.err, "無効なオプションです: /x\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 // With /d every work file a board's patrol created stays; without it none.

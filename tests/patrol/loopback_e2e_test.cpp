@@ -208,7 +208,7 @@ TEST_F(PatrolOnLoopback, AServerGoingAwayMidPageStopsTheFetchAtTheLastWholePage)
   LoopbackServer server({"--root", board.path(), "--die-at", "4"});
   write_settings(server, "0");
   RunResult r = patrol();
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
   // httpget.exe tries again, and finds the server gone.
   EXPECT_TRUE(contains(r.err, "httpget.exe: connection refused: ")) << r.err;
   EXPECT_TRUE(contains(r.err, sjis("HTTPGET.EXE の実行に失敗しました"))) << r.err;
@@ -236,7 +236,7 @@ TEST_F(PatrolOnLoopback, AKilledHttpgetLeavesNoPartialPageAndLastnoAtTheLastWhol
   ASSERT_NE(helper, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // half the page is on its way
   kill(helper, SIGKILL);
-  EXPECT_EQ(webpatrol.wait(10000), 0);
+  EXPECT_EQ(webpatrol.wait(10000), 2);
 
   EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2}));  // nothing of page 3, not even a temporary file
   EXPECT_EQ(lastno_line(), "LASTNO = 2(5)\r\n");
@@ -250,7 +250,7 @@ TEST_F(PatrolOnLoopback, NeverMovesLastnoPastAPageNotStoredWhole) {
   LoopbackServer server({"--root", board.path(), "--busy-at", "2:2", "--cut-gzip-at", "4"});
   write_settings(server, "0");
   RunResult r = patrol();
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_TRUE(contains(r.err, "httpget.exe: compressed body incomplete: gzip stream ends early")) << r.err;
   EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2, 3}));
   for (int n : {1, 2, 3}) EXPECT_EQ(stored(n), served(n)) << n;
