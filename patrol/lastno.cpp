@@ -1,5 +1,6 @@
 #include "patrol/lastno.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -108,6 +109,55 @@ Status write_new_settings(platform::TextReader& in, platform::TextWriter& out, s
   return in.status();
 }
 
+// Reads `file` from its start up to `offset`.
+Status read_up_to(platform::File& file, std::int64_t offset) {
+  char block[4096];
+  while (offset > 0) {
+    const std::size_t want = offset < static_cast<std::int64_t>(sizeof block) ? static_cast<std::size_t>(offset)
+                                                                               : sizeof block;
+    platform::Result<std::size_t> got = file.read(block, want);
+    if (!got) return got.status();
+    if (got.value() == 0) return Status::failure(EIO);  // shorter than it was read
+    offset -= static_cast<std::int64_t>(got.value());
+  }
+  return Status();
+}
+
+// Whether the file at `path` holds more from `offset` on than an end mark:
+// bytes other than CR, LF and Ctrl-Z.
+platform::Result<bool> text_from(const char* path, std::int64_t offset) {
+  platform::File file;
+  if (Status s = file.open(path, platform::File::Access::read); !s) return s;
+  if (Status s = read_up_to(file, offset); !s) return s;
+  char block[4096];
+  for (;;) {
+    platform::Result<std::size_t> got = file.read(block, sizeof block);
+    if (!got) return got.status();
+    if (got.value() == 0) return false;
+    for (std::size_t i = 0; i < got.value(); ++i)
+      if (block[i] != '\r' && block[i] != '\n' && block[i] != 0x1A) return true;
+  }
+}
+
+// A Ctrl-Z ends the settings as they are read, but what the file holds from
+// there on is the user's: it follows the new text byte for byte, unless it
+// is no more than the file's end mark, which is left out.
+Status copy_from_ctrl_z(const char* path, std::int64_t offset, platform::TextWriter& out) {
+  platform::Result<bool> more = text_from(path, offset);
+  if (!more) return more.status();
+  if (!more.value()) return Status();
+  platform::File file;
+  if (Status s = file.open(path, platform::File::Access::read); !s) return s;
+  if (Status s = read_up_to(file, offset); !s) return s;
+  char block[4096];
+  for (;;) {
+    platform::Result<std::size_t> got = file.read(block, sizeof block);
+    if (!got) return got.status();
+    if (got.value() == 0) return Status();
+    if (Status s = out.put_bytes(block, got.value()); !s) return s;
+  }
+}
+
 // The backup: a byte-for-byte copy of the configuration file at `target`,
 // whole on the disk, in a new file beside `backup`, whose name goes to
 // `copy_path`.
@@ -138,6 +188,9 @@ Status write_beside(const char* target, const char* copy_path, short bbs_number,
   temporaries.add(new_path);
   if (Status s = out.take_permissions_of(target); !s) return s;
   if (Status s = write_new_settings(in, out, bbs_number, highest); !s) return s;
+  if (in.ctrl_z_offset() >= 0) {
+    if (Status s = copy_from_ctrl_z(copy_path, in.ctrl_z_offset(), out); !s) return s;
+  }
   (void)in.close();
   if (Status s = out.flush_to_disk(); !s) return s;
   return out.close();

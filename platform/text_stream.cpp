@@ -17,6 +17,8 @@ Status TextReader::open(const char* dos_path) {
   ended_ = false;
   read_failure_ = Status();
   pos_ = end_ = 0;
+  chunk_offset_ = 0;
+  ctrl_z_offset_ = -1;
   return file_.open(dos_path, File::Access::read);
 }
 
@@ -28,6 +30,7 @@ bool TextReader::refill() {
     ended_ = true;
     return false;
   }
+  chunk_offset_ += static_cast<std::int64_t>(end_);
   pos_ = 0;
   end_ = got.value();
   zero_ = zero_at_or_after(0);
@@ -45,6 +48,7 @@ int TextReader::get() {
     const char c = chunk_[pos_++];
     if (c == ctrl_z) {
       ended_ = true;
+      ctrl_z_offset_ = chunk_offset_ + static_cast<std::int64_t>(pos_ - 1);
       pos_ = end_ = 0;
       return -1;
     }
@@ -73,6 +77,7 @@ bool TextReader::read_line(char* buffer, std::size_t capacity, std::size_t* leng
       span = static_cast<std::size_t>(static_cast<const char*>(z) - from);
       line_ended = true;
       ended_ = true;
+      ctrl_z_offset_ = chunk_offset_ + static_cast<std::int64_t>(pos_ + span);
     }
     if (zero_ < pos_ + span) holds_zero = true;
     pos_ = ended_ ? end_ : pos_ + span;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/file.h"
 
@@ -24,6 +25,8 @@ class TextReader {
   int get();
   // A read error that ended the text early; success otherwise.
   Status status() const { return read_failure_; }
+  // The file offset of the Ctrl-Z that ended the text; -1 while none has.
+  std::int64_t ctrl_z_offset() const { return ctrl_z_offset_; }
   Status close() { return file_.close(); }
 
  private:
@@ -39,6 +42,8 @@ class TextReader {
   char chunk_[chunk_size];
   std::size_t pos_ = 0, end_ = 0;
   std::size_t zero_ = 0;  // zero_at_or_after(pos_) as last looked up
+  std::int64_t chunk_offset_ = 0;  // of chunk_[0] in the file
+  std::int64_t ctrl_z_offset_ = -1;
 };
 
 class TextWriter {
@@ -56,6 +61,8 @@ class TextWriter {
   // one fails with the same reason.
   Status put(const char* text);
   Status put(const char* text, std::size_t n);
+  // Writes bytes as they stand: no LF becomes CR LF.
+  Status put_bytes(const void* data, std::size_t n) { return file_.write(data, n); }
   // Formats at most 4095 bytes (EOVERFLOW beyond: nothing is cut).
   Status printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   Status flush_to_disk() { return file_.flush_to_disk(); }

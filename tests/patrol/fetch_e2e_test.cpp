@@ -192,6 +192,25 @@ std::string joined(const Strings& names) {
   return out;
 }
 
+// A Ctrl-Z in a comment of board 1 ends what is read of the configuration,
+// not the file: two patrols of board 1 keep what follows it, board 2's
+// section, in the file and in its backup byte for byte (its LF line ends
+// too).
+TEST_F(PatrolRun, CtrlZInACommentKeepsTheRestOfTheFile) {
+  const std::string rest = "\x1a in a comment\n" + get_board(2, "7") + ".\n";
+  configure(get_board(1, "0") + "; board 2 follows" + rest);
+  serve("http://bbs.test/1/", "No.2\r\n");
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string after_first = crlf(get_board(1, "2")) + "; board 2 follows" + rest;
+  EXPECT_EQ(ini(), after_first);
+  serve("http://bbs.test/1/", "No.3\r\n");
+  r = run({"1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ini(), crlf(get_board(1, "3")) + "; board 2 follows" + rest);
+  EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), after_first);
+}
+
 // Only the first match of a line piece counts, every piece counts, and the
 // largest number wins; READMAX 0 fetches nothing but the count is shown and
 // written back.

@@ -84,11 +84,19 @@ TEST_F(LastnoTest, RewritesTheFirstLastnoLineOfTheBoard) {
        "@1 one\r\nLASTNO=3\r\n@10 ten\r\nLASTNO=6\r\n"},
       {"no LASTNO in the section", "@1\nURL=x\n@2\nLASTNO=9\n", 1, 4, 4,
        "@1\r\nURL=x\r\n@2\r\nLASTNO=9\r\n"},
-      {"LF only, comments, end line, Ctrl-Z", "; c\n#d\n\n@1\nLASTNO=0\n.\nLASTNO=1\n\x1a" "junk",
+      {"LF only, comments, end line, end mark", "; c\n#d\n\n@1\nLASTNO=0\n.\nLASTNO=1\n\x1a\r\n\x1a\n",
        1, 2, 3, "; c\r\n#d\r\n\r\n@1\r\nLASTNO=2(3)\r\n.\r\nLASTNO=1\r\n"},
       // The loader never reads behind the end line.
       {"board written again after the end line", "@1\nLASTNO=1\n.\n@1\nLASTNO=1\n", 1, 4, 4,
        "@1\r\nLASTNO=4\r\n.\r\n@1\r\nLASTNO=1\r\n"},
+      // A Ctrl-Z ends what is read, but not the file: what follows it is
+      // kept as it stands, its line ends and the Ctrl-Z included.
+      {"Ctrl-Z inside a comment", "@1\n; a \x1a note\nLASTNO=0\n@2\nLASTNO=4\n", 1, 2, 2,
+       "@1\r\n; a \x1a note\nLASTNO=0\n@2\nLASTNO=4\n"},
+      {"Ctrl-Z after the board's number", "@1\r\nLASTNO=0\r\n;\x1a\r\n@2\nLASTNO=4\r\n\x1a", 1, 2, 3,
+       "@1\r\nLASTNO=2(3)\r\n;\x1a\r\n@2\nLASTNO=4\r\n\x1a"},
+      {"text after the end mark", "@1\nLASTNO=0\n\x1a\r\n\x1ajunk", 1, 2, 2,
+       "@1\r\nLASTNO=2\r\n\x1a\r\n\x1ajunk"},
       {"CR LF kept", "@1\r\nLASTNO=0\r\n", 1, 1, 1, "@1\r\nLASTNO=1\r\n"},
       {"32-bit edge", "@1\nLASTNO=2147483640\n", 1, 2147483647, 2147483647,
        "@1\r\nLASTNO=2147483647\r\n"},

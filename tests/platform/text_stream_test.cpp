@@ -37,6 +37,32 @@ TEST(TextStream, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
   EXPECT_TRUE(lines_of(dir / "d").empty());
 }
 
+// The reader tells where the Ctrl-Z that ended the text stands in the file,
+// in the first chunk it reads or a later one, by lines or by characters.
+TEST(TextStream, ReadingTellsWhereACtrlZEndedTheText) {
+  ScratchDir dir;
+  for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{8191}, std::size_t{8192}, std::size_t{20000}}) {
+    SCOPED_TRACE(at);
+    write_file(dir / "z", std::string(at, 'a') + "\x1a" + "rest\n");
+    platform::TextReader lines, characters;
+    ASSERT_TRUE(lines.open((dir / "z").c_str()));
+    ASSERT_TRUE(characters.open((dir / "z").c_str()));
+    char buf[256];
+    while (lines.read_line(buf, sizeof buf)) {
+    }
+    EXPECT_EQ(lines.ctrl_z_offset(), static_cast<std::int64_t>(at));
+    while (characters.get() >= 0) {
+    }
+    EXPECT_EQ(characters.ctrl_z_offset(), static_cast<std::int64_t>(at));
+  }
+  write_file(dir / "plain", "no end mark\n");
+  platform::TextReader in;
+  ASSERT_TRUE(in.open((dir / "plain").c_str()));
+  while (in.get() >= 0) {
+  }
+  EXPECT_EQ(in.ctrl_z_offset(), -1);
+}
+
 // The length a read gives is the piece's strlen: a 0 byte of the file ends
 // the text of its piece, wherever it stands in the chunks the file is read
 // in, and what follows it in the line stays in the piece.
