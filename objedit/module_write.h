@@ -5,12 +5,13 @@
 #include "objedit/object.h"
 #include "platform/status.h"
 
-// Writes the module to a new file beside the object file (created
-// exclusively under a name no one can foresee, never through a link), with
-// the object file's permissions, owner and group, and puts it on the disk.
-// Then makes the backup without moving the object file away: a second name
-// for it, or where the file system has none a copy put on the disk and
-// moved in. Last the new module takes the object file's name in one step.
+// Writes the module to a replacement of the object file (a new file beside
+// it, platform/replacement_file.h) with the object file's permissions,
+// owner and group, and puts it on the disk. Then makes the backup without
+// moving the object file away: a second name for it, or where the file
+// system has none a copy, replacing the backup durably. Last the new module
+// takes the object file's name in one step, and the directory that names
+// it goes to the disk.
 // So at every moment the object file is under its name, old or new, and
 // once it is new the backup holds the old one. A backup that cannot be made
 // (another user's file under its name in a sticky directory, a directory

@@ -10,52 +10,24 @@
 #include "patrol/text_utils.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/signals.h"
+#include "platform/replacement_file.h"
 #include "platform/text_stream.h"
 
 // The configuration file is never rewritten in place. Its copy, the new
-// backup, and its new text are each written to a file of their own beside it
-// under a name no other run can take, flushed to the disk, and given the
-// file's permissions, owner and group; only then does the new text take the
-// file's place, and the copy the backup's. Whenever the run stops, by a
-// failure, a full disk or being killed, the configuration holds its previous
-// or its new content under its own name, and the previous backup stays until
-// the new one is whole. A name that is a symbolic link is followed: the file
-// it leads to is replaced in its own directory, and the link stays.
+// backup, and its new text are each written to a replacement
+// (platform/replacement_file.h) beside the backup and the file, with the
+// file's permissions, owner and group, and put on the disk; only then does
+// the new text take the file's place, and the copy the backup's. Whenever
+// the run stops, by a failure, a full disk or being killed, the
+// configuration holds its previous or its new content under its own name,
+// and the previous backup stays until the new one is whole. A name that is
+// a symbolic link is followed: the file it leads to is replaced in its own
+// directory, and the link stays.
 
 namespace {
 
+using platform::ReplacementFile;
 using platform::Status;
-
-constexpr std::size_t path_capacity = platform::host_path_capacity;
-
-// The temporary files of one write-back: removed unless put in place, also
-// by a signal that ends the program meanwhile.
-class Temporaries {
- public:
-  ~Temporaries() {
-    platform::keep_on_termination();
-    for (std::string& path : paths_)
-      if (!path.empty()) (void)platform::delete_file(path.c_str());
-  }
-  // Notes the file just created at `path`.
-  void add(const char* path) {
-    (void)platform::remove_on_termination(path);  // it converted when it was created
-    for (std::string& slot : paths_)
-      if (slot.empty()) {
-        slot = path;
-        return;
-      }
-  }
-  // `path` has taken its place: nothing to remove any more.
-  void placed(const char* path) {
-    for (std::string& slot : paths_)
-      if (slot == path) slot.clear();
-  }
-
- private:
-  std::string paths_[2];
-};
 
 // Writes the new LASTNO line in place of the old line `line`.
 Status write_lastno_line(platform::TextWriter& out, const char* line, std::int32_t highest) {
@@ -159,41 +131,25 @@ Status copy_from_ctrl_z(const char* path, std::int64_t offset, platform::TextWri
 }
 
 // The backup: a byte-for-byte copy of the configuration file at `target`,
-// whole on the disk, in a new file beside `backup`, whose name goes to
-// `copy_path`.
-Status copy_for_backup(const char* target, const char* backup, char* copy_path, Temporaries& temporaries) {
-  platform::File from, to;
+// whole on the disk, in a replacement of `backup`.
+Status copy_for_backup(const char* target, const char* backup, ReplacementFile& copy) {
+  platform::File from;
   if (Status s = from.open(target, platform::File::Access::read); !s) return s;
-  if (Status s = to.create_temporary_beside(backup, platform::Permissions::user_only, copy_path, path_capacity);
-      !s)
-    return s;
-  temporaries.add(copy_path);
-  if (Status s = to.take_permissions_of(target); !s) return s;
-  if (Status s = platform::copy_contents(from, to); !s) return s;
-  if (Status s = to.flush_to_disk(); !s) return s;
-  (void)from.close();
-  return to.close();
+  if (Status s = copy.open(backup, target); !s) return s;
+  if (Status s = platform::copy_contents(from, copy.file()); !s) return s;
+  return copy.file().flush_to_disk();
 }
 
-// The new text, read from the copy `copy_path`, whole on the disk in a new
-// file beside `target`, whose name goes to `new_path`.
-Status write_beside(const char* target, const char* copy_path, short bbs_number, std::int32_t highest,
-                    char* new_path, Temporaries& temporaries) {
+// The new text of the configuration file at `target`, in a replacement of
+// it.
+Status write_new_text(const char* target, short bbs_number, std::int32_t highest, ReplacementFile& renewed) {
   platform::TextReader in;
-  if (Status s = in.open(copy_path); !s) return s;
-  platform::TextWriter out;
-  if (Status s = out.create_temporary_beside(target, platform::Permissions::user_only, new_path, path_capacity);
-      !s)
-    return s;
-  temporaries.add(new_path);
-  if (Status s = out.take_permissions_of(target); !s) return s;
+  if (Status s = in.open(target); !s) return s;
+  if (Status s = renewed.open(target, target); !s) return s;
+  platform::TextWriter out(renewed.file());
   if (Status s = write_new_settings(in, out, bbs_number, highest); !s) return s;
-  if (in.ctrl_z_offset() >= 0) {
-    if (Status s = copy_from_ctrl_z(copy_path, in.ctrl_z_offset(), out); !s) return s;
-  }
-  (void)in.close();
-  if (Status s = out.flush_to_disk(); !s) return s;
-  return out.close();
+  if (in.ctrl_z_offset() < 0) return Status();
+  return copy_from_ctrl_z(target, in.ctrl_z_offset(), out);
 }
 
 // The message of a write-back that left the configuration as it was.
@@ -205,26 +161,19 @@ int not_stored(Status why) {
 }  // namespace
 
 int store_last_number(short bbs_number, std::int32_t highest) {
-  char target[path_capacity];
+  char target[platform::host_path_capacity];
   if (Status s = platform::follow_links(settings_path, target, sizeof target); !s) return not_stored(s);
   const std::string backup = with_extension(target, ".BAK");
 
-  Temporaries temporaries;
-  char copy_path[path_capacity], new_path[path_capacity];
-  if (Status s = copy_for_backup(target, backup.c_str(), copy_path, temporaries); !s) return not_stored(s);
-  if (Status s = write_beside(target, copy_path, bbs_number, highest, new_path, temporaries); !s)
-    return not_stored(s);
-  if (Status s = platform::replace_file(new_path, target); !s) return not_stored(s);
-  temporaries.placed(new_path);
+  ReplacementFile copy, renewed;
+  if (Status s = copy_for_backup(target, backup.c_str(), copy); !s) return not_stored(s);
+  if (Status s = write_new_text(target, bbs_number, highest, renewed); !s) return not_stored(s);
+  if (Status s = renewed.commit(ReplacementFile::Commit::durable); !s) return not_stored(s);
 
   // The number is stored now; a backup that cannot follow leaves the older
   // one in its place.
-  Status backed_up = platform::replace_file(copy_path, backup.c_str());
-  if (backed_up) temporaries.placed(copy_path);
-  // Only a power cut in the next moments could still lose the new names.
-  (void)platform::flush_directory_of(target);
-  if (!backed_up) {
-    print_error("バックアップファイルを更新できませんでした: %s: %s", backup.c_str(), backed_up.text());
+  if (Status s = copy.commit(ReplacementFile::Commit::durable); !s) {
+    print_error("バックアップファイルを更新できませんでした: %s: %s", backup.c_str(), s.text());
     return -1;
   }
   return 0;

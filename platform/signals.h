@@ -12,8 +12,8 @@ namespace platform {
 // here (the temporary files being written). Notes one more file, up to four
 // at a time; fails when the path cannot be converted or four are noted.
 Status remove_on_termination(const char* dos_path);
-// Forgets every noted file: the signals then leave them.
-void keep_on_termination();
+// Forgets the file noted under `dos_path`: the signals then leave it.
+void keep_on_termination(const char* dos_path);
 // Removes the noted files now, as such a signal would, for a program that
 // ends at once in another way.
 void remove_noted_files();

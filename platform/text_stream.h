@@ -48,14 +48,16 @@ class TextReader {
 
 class TextWriter {
  public:
+  // A writer of its own file, which create or create_new_private opens.
+  TextWriter() : file_(own_) {}
+  // A writer into a file already open that another owns (a
+  // ReplacementFile's, say): its owner also closes it.
+  explicit TextWriter(File& into) : file_(into) {}
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
   Status create(const char* dos_path) { return file_.create(dos_path); }
   Status create_new_private(const char* dos_path) { return file_.create_new_private(dos_path); }
-  // As File::create_temporary_beside and File::take_permissions_of.
-  Status create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
-                                 std::size_t capacity) {
-    return file_.create_temporary_beside(dos_target, permissions, dos_path, capacity);
-  }
-  Status take_permissions_of(const char* dos_path) { return file_.take_permissions_of(dos_path); }
   bool is_open() const { return file_.is_open(); }
   // Writes a text, each LF as CR LF. Once a write has failed every later
   // one fails with the same reason.
@@ -71,7 +73,8 @@ class TextWriter {
   Status close() { return file_.close(); }
 
  private:
-  File file_;
+  File own_;
+  File& file_;
 };
 
 }  // namespace platform

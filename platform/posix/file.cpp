@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -53,6 +54,25 @@ bool random_letters(char out[8]) {
   return true;
 }
 
+extern "C" void on_size_limit(int /*signal_number*/) {}
+
+// A write past the process's limit on file sizes (RLIMIT_FSIZE) raises
+// SIGXFSZ, which would end the program without a word and leave its work
+// files. Caught, the write fails with EFBIG instead, as a full disk would.
+// A handler rather than SIG_IGN: a program this one starts gets the usual
+// action back.
+void take_size_limit_as_write_failure() {
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
+  struct sigaction old = {};
+  if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;  // fails already
+  struct sigaction action = {};
+  action.sa_handler = on_size_limit;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 mode_t mode_of(Permissions permissions) { return permissions == Permissions::user_only ? 0600 : 0666; }
 
 }  // namespace
@@ -60,6 +80,7 @@ mode_t mode_of(Permissions permissions) { return permissions == Permissions::use
 const char* error_text(int reason) { return strerror(reason); }
 
 Status File::open(const char* dos_path, Access access) {
+  if (access == Access::read_write) take_size_limit_as_write_failure();
   HostPath path;
   if (Status s = to_host_path(dos_path, path); !s) return s;
   if (fault::next_operation_fails()) return injected();
@@ -74,6 +95,7 @@ Status File::open(const char* dos_path, Access access) {
 }
 
 Status File::create(const char* dos_path) {
+  take_size_limit_as_write_failure();
   HostPath path;
   if (Status s = to_host_path(dos_path, path); !s) return s;
   if (fault::next_operation_fails()) return injected();
@@ -83,6 +105,7 @@ Status File::create(const char* dos_path) {
 }
 
 Status File::create_new_private(const char* dos_path) {
+  take_size_limit_as_write_failure();
   HostPath path;
   if (Status s = to_host_path(dos_path, path); !s) return s;
   if (fault::next_operation_fails()) return injected();
@@ -93,6 +116,7 @@ Status File::create_new_private(const char* dos_path) {
 
 Status File::create_temporary_beside(const char* dos_target, Permissions permissions, char* dos_path,
                                      std::size_t capacity) {
+  take_size_limit_as_write_failure();
   std::size_t n = 0;
   if (Status s = start_temporary_name(dos_target, dos_path, capacity, n); !s) return s;
   const mode_t mode = mode_of(permissions);
@@ -111,6 +135,7 @@ Status File::create_temporary_beside(const char* dos_target, Permissions permiss
 // --- Files named only when they are whole ---
 
 Status File::create_unnamed_beside(const char* dos_target, Permissions permissions) {
+  take_size_limit_as_write_failure();
   HostPath path, dir;
   if (Status s = to_host_path(dos_target, path); !s) return s;
   directory_of(path, dir);

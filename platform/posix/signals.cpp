@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "platform/path.h"
 
@@ -78,8 +79,11 @@ Status remove_on_termination(const char* dos_path) {
   return Status::failure(EMFILE);
 }
 
-void keep_on_termination() {
-  for (int i = 0; i < pending_capacity; ++i) pending_used[i] = 0;
+void keep_on_termination(const char* dos_path) {
+  HostPath path;
+  if (!to_host_path(dos_path, path)) return;  // never noted, then
+  for (int i = 0; i < pending_capacity; ++i)
+    if (pending_used[i] && std::strcmp(pending_paths[i].text, path.text) == 0) pending_used[i] = 0;
 }
 
 void remove_noted_files() {

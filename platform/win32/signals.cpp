@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cwchar>
 
 #include "platform/win32/wide_text.h"
 
@@ -64,8 +65,12 @@ Status remove_on_termination(const char* dos_path) {
   return Status::failure(EMFILE);
 }
 
-void keep_on_termination() {
-  for (int i = 0; i < pending_capacity; ++i) InterlockedExchange(&pending_used[i], 0);
+void keep_on_termination(const char* dos_path) {
+  win32::WidePath path;
+  if (!win32::to_wide_path(dos_path, path)) return;  // never noted, then
+  for (int i = 0; i < pending_capacity; ++i)
+    if (pending_used[i] != 0 && std::wcscmp(pending_paths[i].c_str(), path.c_str()) == 0)
+      InterlockedExchange(&pending_used[i], 0);
 }
 
 void remove_noted_files() {

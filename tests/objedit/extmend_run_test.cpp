@@ -324,4 +324,20 @@ TEST_F(ExtmendRun, RunningOutOfMemoryTouchesNothing) {
   EXPECT_EQ(read_file(dir_ / "BIG.OBJ"), big);
 }
 
+// Under a limit on the size of files (RLIMIT_FSIZE) the module's work file
+// cannot be written: the run says so and ends with status 1, and leaves the
+// module as it was and nothing beside it.
+TEST_F(ExtmendRun, LimitOnFileSizesFailsTheWrite) {
+  std::string big;  // 65 KB of records
+  for (int i = 0; i < 10; ++i) big += record(0x88, std::string(6500, 'x'));
+  big += record(extdef, name("_a") + '\0');
+  write_file(dir_ / "BIG.OBJ", big);
+  RunResult r = testing_support::run_program("/usr/bin/prlimit", {"--fsize=32768", EXTMEND_EXE, "BIG.OBJ", "=P*"},
+                                             dir_.path(), {{"LC_ALL", "C"}});
+  EXPECT_EQ(r.out, banner + "Renamed 1 external symbols\nCannot create file 'BIG.OBJ'\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"BIG.OBJ"});
+  EXPECT_EQ(read_file(dir_ / "BIG.OBJ"), big);
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <fcntl.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -284,56 +283,8 @@ TEST(SharedModule, PermissionsOwnerAndGroupSurvive) {
   }
 }
 
-// Starts extmend in `dir` under ptrace and lets it make `calls` system
-// calls: at the entry of the next one it is killed. With a negative count
-// it runs to its end. Gives the number of calls it entered, or -1 when
-// tracing is not allowed here.
 long killAfterSystemCalls(const std::string& dir, const std::vector<std::string>& args, long calls) {
-  pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<std::string> strings = {EXTMEND_EXE};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (std::string& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"};
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
-    waitpid(child, nullptr, 0);
-    return -1;  // no trace stop at the exec: tracing is refused
-  }
-  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  long entered = 0;
-  bool inside = false;  // between a call's entry and its exit
-  int deliver = 0;
-  for (;;) {
-    if (ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) break;
-    deliver = 0;
-    if (waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) return entered;
-    if (!WIFSTOPPED(status)) continue;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {  // a signal for the program: hand it on
-      deliver = WSTOPSIG(status);
-      continue;
-    }
-    inside = !inside;
-    if (!inside) continue;
-    if (entered == calls) break;
-    ++entered;
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  return entered;
+  return testing_support::kill_after_system_calls(EXTMEND_EXE, args, dir, environment, calls);
 }
 
 // Killed before one of its system calls, a renaming run leaves the module
@@ -382,6 +333,8 @@ TEST(SharedModule, KilledAtAnyMomentLeavesTheModule) {
   RunResult r = testing_support::run_program(EXTMEND_EXE, {"M.OBJ", "=P*"}, dir.path(), environment);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(read_file(object), new_module);
+  // The run removed what the killed ones left for the module and its backup.
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"M.OBJ", "M.ob_"}));
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(PatrolRun, FailedWriteBackSaysSoAndEndsWithStatus1) {
   serve("http://bbs.test/1/", "No.1\r\n");
   serve("http://bbs.test/2/", "No.1\r\n");
   RunResult r = testing_support::run_program(
-      "/usr/bin/prlimit", {"--fsize=4096", "/bin/sh", "-c", "trap '' XFSZ; exec \"$0\" \"$@\"", WEBPATROL_EXE, "1", "2"},
+      "/usr/bin/prlimit", {"--fsize=4096", WEBPATROL_EXE, "1", "2"},
       home_.path(), env_);
   const std::string not_stored =
       "\x1b[0;31m設定ファイルに LASTNO を保存できませんでした: webpatrol.INI: File too large\x1b[0;37m\n";
@@ -262,6 +262,58 @@ TEST_F(PatrolRun, FailedWriteBackSaysSoAndEndsWithStatus1) {
   EXPECT_EQ(joined(list_dir(home_ / "out")), pages(1, 1) + pages(1, 1, "b2"));
   EXPECT_EQ(ini(), before);
   EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), "older backup\n");
+  EXPECT_EQ(list_dir(home_.path()), (Strings{"log", "out", "pages", "temp", "webpatrol.BAK", "webpatrol.INI",
+                                             "webpatrol.LCK"}));
+}
+
+// Killed before any one of its system calls, a patrol leaves the
+// configuration whole under its name, old or new, and the backup holding
+// either the older backup or, once the new text is in place, the previous
+// text. Work files of killed runs stay under their own names only, and the
+// next run removes them.
+TEST_F(PatrolRun, KilledAtAnyMomentOfTheWriteBackLeavesAWholeConfiguration) {
+  const std::string before = get_board(1, "0");
+  const std::string older = "older backup\n";
+  serve("http://bbs.test/1/", "No.1\r\n");
+  configure(before);
+  write_file(home_ / "webpatrol.BAK", older);
+  const long whole = testing_support::kill_after_system_calls(WEBPATROL_EXE, {"1"}, home_.path(), env_, -1);
+  if (whole < 0) GTEST_SKIP() << "this host does not let a test trace its child";
+  const std::string after = ini();
+  ASSERT_EQ(after, crlf(get_board(1, "1")));
+  ASSERT_EQ(read_file(home_ / "webpatrol.BAK"), before);
+  int old_seen = 0, new_seen = 0;
+  // The write-back is the end of the run: each of its last calls is tried,
+  // of the patrol before them every sixteenth.
+  const long tail = whole > 120 ? whole - 120 : 0;
+  for (long calls = 0; calls < whole; calls += calls < tail ? 16 : 1) {
+    SCOPED_TRACE("killed at system call " + std::to_string(calls + 1));
+    configure(before);
+    write_file(home_ / "webpatrol.BAK", older);
+    ASSERT_EQ(testing_support::kill_after_system_calls(WEBPATROL_EXE, {"1"}, home_.path(), env_, calls), calls);
+    const std::string now = ini();
+    if (now == after) {
+      ++new_seen;
+      const std::string backup = read_file(home_ / "webpatrol.BAK");
+      EXPECT_TRUE(backup == before || backup == older) << backup;
+    } else {
+      ++old_seen;
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), older);
+    }
+    for (const std::string& left : list_dir(home_.path()))
+      EXPECT_TRUE(left == "webpatrol.INI" || left == "webpatrol.BAK" || left == "webpatrol.LCK" || left == "log" ||
+                  left == "out" || left == "pages" || left == "temp" || left.rfind("webpatrol.INI.~", 0) == 0 ||
+                  left.rfind("webpatrol.BAK.~", 0) == 0)
+          << left;
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  configure(before);
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ini(), after);
   EXPECT_EQ(list_dir(home_.path()), (Strings{"log", "out", "pages", "temp", "webpatrol.BAK", "webpatrol.INI",
                                              "webpatrol.LCK"}));
 }

@@ -153,7 +153,9 @@ TEST_F(LastnoTest, EveryFailingOperationKeepsTheConfigurationAndTheBackup) {
           EXPECT_EQ(result, -1);
           std::string dos_backup = backup_;
           std::replace(dos_backup.begin(), dos_backup.end(), '/', '\\');
-          EXPECT_EQ(err, "バックアップファイルを更新できませんでした: " + dos_backup + ": Permission denied\n");
+          const std::string not_renewed = "バックアップファイルを更新できませんでした: " + dos_backup + ": ";
+          EXPECT_TRUE(err == not_renewed + "Permission denied\n" || err == not_renewed + "No space left on device\n")
+              << err << " at " << n;
           EXPECT_EQ(read_file(backup_), older) << "operation " << n;
         } else {
           EXPECT_EQ(result, -1);
@@ -166,7 +168,7 @@ TEST_F(LastnoTest, EveryFailingOperationKeepsTheConfigurationAndTheBackup) {
           EXPECT_TRUE(name == "webpatrol.INI" || name == "webpatrol.BAK") << name << " at " << n;
       });
   EXPECT_GT(whole, 8);
-  EXPECT_EQ(stored_without_backup, 1);
+  EXPECT_GE(stored_without_backup, 1);
 }
 
 mode_t mode_of(const std::string& path) {

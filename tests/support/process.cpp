@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +225,57 @@ std::vector<int> children_named(int parent, const std::string& name) {
   }
   closedir(proc);
   return found;
+}
+
+long kill_after_system_calls(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                             const Environment& env, long calls) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<std::string> strings = {exe};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<std::string> variables;
+    for (const auto& [name, value] : env) variables.push_back(name + "=" + value);
+    std::vector<char*> argv, envp;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (std::string& s : variables) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+    waitpid(child, nullptr, 0);
+    return -1;  // no trace stop at the exec: tracing is refused
+  }
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  long entered = 0;
+  bool inside = false;  // between a call's entry and its exit
+  int deliver = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) break;
+    deliver = 0;
+    if (waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) return entered;
+    if (!WIFSTOPPED(status)) continue;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {  // a signal for the program: hand it on
+      deliver = WSTOPSIG(status);
+      continue;
+    }
+    inside = !inside;
+    if (!inside) continue;
+    if (entered == calls) break;
+    ++entered;
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return entered;
 }
 
 }  // namespace testing_support

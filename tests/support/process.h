@@ -60,6 +60,14 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
                       const std::string& cwd, const Environment& env,
                       const std::string& input = "");
 
+// Starts `exe` as run_program does, its output on /dev/null, under ptrace,
+// and lets it make `calls` system calls: at the entry of the next one it is
+// killed (SIGKILL). With a negative count it runs to its end. Gives the
+// number of calls it entered, or -1 when tracing is not allowed here. The
+// programs it starts are not traced.
+long kill_after_system_calls(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                             const Environment& env, long calls);
+
 // Pids of running processes whose parent is `parent` and whose program file
 // is named `name`.
 std::vector<int> children_named(int parent, const std::string& name);
