@@ -44,8 +44,9 @@ class ContentDecoder::Stage {
   // Decodes the next bytes, handing the output to `emit`. False when the
   // data is damaged (the reason in `error`) or `emit` refused.
   virtual bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) = 0;
-  // True when the stream reached its end, or never began.
-  virtual bool complete() const = 0;
+  // Whether any byte of the stream came, and whether its end did.
+  virtual bool began() const = 0;
+  virtual bool ended() const = 0;
   virtual const char* name() const = 0;
 };
 
@@ -75,11 +76,11 @@ class ZlibStage : public ContentDecoder::Stage {
     return inflate_all(data, n, emit, error);
   }
 
-  bool complete() const override { return !began() || ended_; }
+  bool began() const override { return initialised_ || head_length_ > 0; }
+  bool ended() const override { return ended_; }
   const char* name() const override { return gzip_ ? "gzip" : "deflate"; }
 
  private:
-  bool began() const { return initialised_ || head_length_ > 0; }
 
   bool start(int window_bits, std::string& error) {
     if (inflateInit2(&z_, window_bits) != Z_OK) {
@@ -177,7 +178,8 @@ class BrotliStage : public ContentDecoder::Stage {
     }
   }
 
-  bool complete() const override { return !began_ || ended_; }
+  bool began() const override { return began_; }
+  bool ended() const override { return ended_; }
   const char* name() const override { return "br"; }
 
  private:
@@ -236,7 +238,8 @@ class ZstdStage : public ContentDecoder::Stage {
     return true;
   }
 
-  bool complete() const override { return !began_ || frame_ended_; }
+  bool began() const override { return began_; }
+  bool ended() const override { return frame_ended_; }
   const char* name() const override { return "zstd"; }
 
  private:
@@ -340,9 +343,9 @@ ContentDecoder::Result ContentDecoder::feed(std::size_t stage, const char* data,
   return decoded ? Result::ok : Result::bad_coding;
 }
 
-bool ContentDecoder::finish(std::string& error) {
+bool ContentDecoder::finish(bool streams_required, std::string& error) {
   for (const std::unique_ptr<Stage>& stage : stages_)
-    if (!stage->complete()) {
+    if (stage->began() ? !stage->ended() : streams_required) {
       error = std::string(stage->name()) + " stream ends early";
       return false;
     }

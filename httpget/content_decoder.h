@@ -46,8 +46,10 @@ class ContentDecoder {
   // Decodes the next bytes of the body into `sink`.
   Result decode(const char* data, std::size_t n, DecodedSink& sink, std::string& error);
   // At the end of the body: false, with the reason, when a stream began
-  // and did not end.
-  bool finish(std::string& error);
+  // and did not end, or with `streams_required` when one never began (a
+  // body that ran to the connection's close cannot tell an empty stream
+  // from one cut at its first byte).
+  bool finish(bool streams_required, std::string& error);
 
   class Stage;
 

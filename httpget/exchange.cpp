@@ -46,7 +46,18 @@ class Attempt final : public ResponseSink, DecodedSink {
   const Failure& stopped() const { return stopped_; }
   bool commit(Failure& failure) {
     std::string why;
-    if (!decoder_.finish(why)) {
+    // A body that ran to the connection's close cannot tell its end from a
+    // cut: every coding it announces must hold a whole stream, even when no
+    // byte came. A response that carries no body has none to decode.
+    const bool ends_at_close = carries_body() && framed_by_close_;
+    if (ends_at_close && !decoder_ready_) {
+      if (!decoder_.set_codings(content_encoding_, why)) {
+        failure = {exit_bad_coding, why};
+        return false;
+      }
+      decoder_ready_ = true;
+    }
+    if (carries_body() && !decoder_.finish(ends_at_close, why)) {
       failure = {exit_bad_coding, "compressed body incomplete: " + why + " (" + std::to_string(received_body_) +
                                       " bytes received)"};
       return false;
@@ -65,6 +76,9 @@ class Attempt final : public ResponseSink, DecodedSink {
       // status line arrives.
       header_.clear();
       content_encoding_.clear();
+      read_status_line(line);
+    } else if (starts_ignoring_case(line, "content-length:") || starts_ignoring_case(line, "transfer-encoding:")) {
+      framed_by_close_ = false;  // a length or chunks mark the body's end
     } else if (starts_ignoring_case(line, "content-encoding:")) {
       std::string_view value = line.substr(17);
       while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.remove_suffix(1);
@@ -123,6 +137,19 @@ class Attempt final : public ResponseSink, DecodedSink {
   }
 
  private:
+  // "HTTP/1.1 204 No Content": the status, and whether an HTTP/1 body may
+  // run to the connection's close (later versions frame every body).
+  void read_status_line(std::string_view line) {
+    framed_by_close_ = line.substr(0, 7) == "HTTP/1.";
+    status_ = 0;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return;
+    for (std::size_t i = space + 1; i < line.size() && i < space + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+      status_ = status_ * 10 + (line[i] - '0');
+  }
+  // 1xx, 204 and 304 responses carry no body.
+  bool carries_body() const { return status_ >= 200 && status_ != 204 && status_ != 304; }
+
   static std::string seconds_text(long ms) {
     std::string text = std::to_string(ms / 1000);
     if (ms % 1000 != 0) {
@@ -142,6 +169,8 @@ class Attempt final : public ResponseSink, DecodedSink {
   ContentDecoder decoder_;
   bool decoder_ready_ = false;
   std::string header_, content_encoding_;
+  int status_ = 0;
+  bool framed_by_close_ = false;
   long long received_ = 0, received_body_ = 0, stored_ = 0;
   bool connected_ = false;
   Clock::time_point mark_time_;

@@ -32,7 +32,8 @@ std::string known_text() {
 
 // Decodes `body` fed in pieces of `piece` bytes: "whole", "cut: why" or
 // "damaged: why", and the text in `out`.
-std::string decode(const std::string& encoding, const std::string& body, std::size_t piece, std::string& out) {
+std::string decode(const std::string& encoding, const std::string& body, std::size_t piece, std::string& out,
+                   bool streams_required = false) {
   ContentDecoder decoder;
   std::string error;
   if (!decoder.set_codings(encoding, error)) return "refused: " + error;
@@ -42,7 +43,7 @@ std::string decode(const std::string& encoding, const std::string& body, std::si
         ContentDecoder::Result::ok)
       return "damaged: " + error;
   out = sink.text;
-  return decoder.finish(error) ? "whole" : "cut: " + error;
+  return decoder.finish(streams_required, error) ? "whole" : "cut: " + error;
 }
 
 TEST(ContentDecoder, DecodesWholeStreamsInAnySplitAndRefusesCutOnes) {
@@ -104,10 +105,28 @@ TEST(ContentDecoder, ReadsFurtherGzipMembersAndPassesOverTrailingBytes) {
   }
 }
 
-TEST(ContentDecoder, TakesAnEmptyBodyAndRefusesUnknownOrTooManyCodings) {
+// An empty body is whole when its framing says it is; where streams are
+// required (the body ran to the connection's close) every coding must hold
+// one, an inner one too, and an empty text's stream does.
+TEST(ContentDecoder, EmptyBodiesAndRequiredStreams) {
   std::string out;
-  EXPECT_EQ(decode("gzip", "", 1, out), "whole");
-  EXPECT_EQ(out, "");
+  for (const std::string& coding : coding_names()) {
+    SCOPED_TRACE(coding);
+    const std::string name = content_encoding_of(coding);
+    EXPECT_EQ(decode(name, "", 1, out), "whole");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(decode(name, "", 1, out, true), "cut: " + name + " stream ends early");
+    EXPECT_EQ(decode(name, encode(coding, ""), 1, out, true), "whole");
+    EXPECT_EQ(decode(name, encode(coding, "page"), 2, out, true), "whole");
+    EXPECT_EQ(out, "page");
+  }
+  // gzip applied first, then deflate around an empty stream: no gzip inside.
+  EXPECT_EQ(decode("gzip, deflate", encode("deflate", ""), 1, out), "whole");
+  EXPECT_EQ(decode("gzip, deflate", encode("deflate", ""), 1, out, true), "cut: gzip stream ends early");
+}
+
+TEST(ContentDecoder, RefusesUnknownOrTooManyCodings) {
+  std::string out;
   EXPECT_EQ(decode("compress", "x", 1, out), "refused: unknown content coding \"compress\"");
   EXPECT_EQ(decode("gzip,gzip,gzip,gzip,gzip,gzip", "x", 1, out), "refused: more than 5 content codings");
 }

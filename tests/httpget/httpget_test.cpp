@@ -423,6 +423,50 @@ TEST_F(HttpgetExchange, StoresCodedBodiesOnlyWhenTheirStreamEnds) {
   EXPECT_EQ(page(), "an older page");
 }
 
+// A coded body cut before its first byte: where the connection's close ends
+// it, nothing tells the cut from an end, so it is refused like any cut
+// stream, whatever the status, and the older page stays. A body framed as
+// whole and empty is an empty page, and a response that carries no body
+// has nothing to decode.
+TEST_F(HttpgetExchange, CodedBodyOfNoBytes) {
+  ScratchDir root;
+  LoopbackServer server({"--root", root.path()});
+  write_file(root / "empty", "");
+  struct Case {
+    std::string coding, framing;
+    int status;
+    int exit_code;  // 11: refused, the older page kept; 0: an empty page
+  };
+  std::vector<Case> cases;
+  for (const std::string& coding : httpget_testing::coding_names())
+    cases.push_back({httpget_testing::content_encoding_of(coding), "close", 200, 11});
+  cases.insert(cases.end(), {{"gzip", "close", 404, 11},
+                             {"gzip,br", "close", 200, 11},
+                             {"gzip", "length", 200, 0},
+                             {"br", "chunked", 200, 0},
+                             {"gzip", "close", 204, 0},
+                             {"gzip", "close", 304, 0},
+                             {"identity", "close", 200, 0}});
+  for (const Case& c : cases) {
+    const std::string uri =
+        "/coded/empty?coding=" + c.coding + "&framing=" + c.framing + "&status=" + std::to_string(c.status);
+    SCOPED_TRACE(uri);
+    write_file(drive / "OUT/PAGE.HTM", "an older page");
+    write_order("GET", server.url(uri));
+    RunResult r = run();
+    EXPECT_EQ(r.status, c.exit_code) << r.err;
+    if (c.exit_code == 11) {
+      const std::string first = c.coding.substr(c.coding.rfind(',') + 1);
+      EXPECT_EQ(r.err, "httpget.exe: compressed body incomplete: " + first + " stream ends early (0 bytes received)\n");
+      EXPECT_EQ(page(), "an older page");
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(page(), "");
+    }
+    EXPECT_EQ(list_dir(drive / "OUT"), Strings{"PAGE.HTM"});
+  }
+}
+
 TEST_F(HttpgetExchange, RetriesWhileTheServerSaysTryAgain) {
   LoopbackServer server({"--log", drive / "requests.log"});
   struct Case {

@@ -19,12 +19,13 @@ Routes:
   /stall                          reads the request and never answers
   /short                          promises 1000 bytes, sends half and closes
   /slow                           promises 200000 bytes, sends half, stalls
-  /coded/<name>?coding=C&cut=N&framing=F
+  /coded/<name>?coding=C&cut=N&framing=F&status=S
                                   ROOT/<name> (already coded by the test) as
                                   Content-Encoding C, only its first N bytes
                                   when cut is given, framed by F: length (a
                                   Content-Length of what is sent), chunked, or
-                                  close (the connection's end)
+                                  close (the connection's end), with status S
+                                  (200)
   /try-again/<key>?status=S&times=N&after=A
                                   status S (with Retry-After: A when given) to
                                   the first N requests for the key, then a page
@@ -203,10 +204,11 @@ def main():
                 data = data[:int(query["cut"][0])]
             framing = query.get("framing", ["length"])[0]
             extra = [("Content-Encoding", query["coding"][0])] if "coding" in query else []
+            status = int(query.get("status", ["200"])[0])
             if framing == "length":
-                self.send(200, data, "text/html", extra)
+                self.send(status, data, "text/html", extra)
                 return
-            self.send_response(200)
+            self.send_response(status)
             for header, value in extra:
                 self.send_header(header, value)
             if framing == "chunked":

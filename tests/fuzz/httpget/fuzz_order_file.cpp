@@ -65,7 +65,7 @@ std::string decode(const char* codings, const std::string& body, std::size_t pie
   out = sink.text;
   if (out.size() > Sink::limit) std::abort();
   if (!verdict.empty()) return verdict;
-  return decoder.finish(error) ? "whole" : "cut";
+  return decoder.finish(false, error) ? "whole" : "cut";
 }
 
 void fuzz_decoder(const std::uint8_t* data, std::size_t size) {
