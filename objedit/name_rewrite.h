@@ -4,6 +4,7 @@
 // (Record::replaceName) and a renaming pass over a record are both this
 // edit.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,10 +19,11 @@ class NameRewrite {
   // Starts a rewrite of the record, building its new body in `scratch`,
   // which passes reuse from record to record.
   NameRewrite(const Object::Record& record, std::vector<std::uint8_t>& scratch)
-      : old_(record.body.data()), end_(old_ + record.body.size()), from_(old_), length_(record.length) {
-    // The largest body a record holds, and room for the copies that run
-    // ahead: nothing built ever moves.
-    if (scratch.size() < scratchSize) scratch.resize(scratchSize);
+      : scratch_(scratch), old_(record.body.data()), end_(old_ + record.body.size()), from_(old_),
+        length_(record.length) {
+    // Room for the body as it is, with the copies that run ahead; a body
+    // that grows past it grows the scratch, which the next records keep.
+    if (scratch.size() < record.body.size() + copyAheadSlack) scratch.resize(record.body.size() + copyAheadSlack);
     out_ = start_ = scratch.data();
   }
 
@@ -35,6 +37,7 @@ class NameRewrite {
     const std::size_t k = *at;
     if (length_ + m > 65535u + k) return nullptr;
     const std::size_t stretch = static_cast<std::size_t>(at - from_);
+    makeRoom(stretch + 1 + m + copyAheadSlack);
     if (static_cast<std::size_t>(end_ - at) >= copyAheadSlack) copyAhead(out_, from_, stretch);
     else copyShort(out_, from_, stretch);
     out_ += stretch;
@@ -50,13 +53,22 @@ class NameRewrite {
   // until the next rewrite.
   std::span<const std::uint8_t> finish() {
     const std::size_t tail = static_cast<std::size_t>(end_ - from_);
+    makeRoom(tail);
     std::memcpy(out_, from_, tail);
     return {start_, static_cast<std::size_t>(out_ + tail - start_)};
   }
 
  private:
-  static constexpr std::size_t scratchSize = 65535 + copyAheadSlack;
+  // At least n bytes of the scratch past the new body's end so far.
+  void makeRoom(std::size_t n) {
+    const std::size_t built = static_cast<std::size_t>(out_ - start_);
+    if (built + n <= scratch_.size()) return;
+    scratch_.resize(std::max(built + n, 2 * scratch_.size()));
+    start_ = scratch_.data();
+    out_ = start_ + built;
+  }
 
+  std::vector<std::uint8_t>& scratch_;
   const std::uint8_t* old_;   // the body as it was
   const std::uint8_t* end_;   // and its end
   const std::uint8_t* from_;  // its first byte not yet accounted for
