@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end runs of the DOS programs under DOSBox, headless, one case a call.
 
-  e2e.py CASE --dosbox DOSBOX --bin DIR --linux-extmend FILE --modules DIR
+  e2e.py CASE --dosbox DOSBOX --bin DIR --linux-extmend FILE --modules DIR --nasm NASM
   e2e.py --list
 
 Every run has a folder of its own, mounted as drive C:, with its own DOSBox
@@ -18,6 +18,8 @@ Cases:
                      same output (with CR LF), exit status, module and backup
                      bytes as the Linux extmend on the same module and
                      arguments, and no file left behind but those
+  out_of_memory      EXTMEND.EXE renaming a module too large for its heap
+                     says so and leaves the module as it was, and nothing else
 """
 
 import argparse
@@ -169,6 +171,31 @@ def extmend(options, case):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def out_of_memory(options):
+    folder = tempfile.mkdtemp(prefix="dos-memory.")
+    try:
+        # Some 66 KB of EXTDEF records: their block, the room of the rewrite
+        # and the records do not fit the 64 KB data segment.
+        source = os.path.join(folder, "big.asm")
+        with open(source, "w") as f:
+            f.writelines("extern _external_symbol_%05d\n" % i for i in range(2000))
+            f.write("segment _TEXT class=CODE\n")
+            f.writelines("dd _external_symbol_%05d\n" % i for i in range(2000))
+        module = os.path.join(folder, "M.OBJ")
+        subprocess.run([options.nasm, "-f", "obj", "-o", module, source], check=True)
+        os.remove(source)
+        original = open(module, "rb").read()
+        shutil.copy(os.path.join(options.bin, "EXTMEND.EXE"), folder)
+        out, err, code = dosbox_run(options, folder, "EXTMEND.EXE", b"M.OBJ =X*")
+        check(out.endswith(b"\r\n\r\nNot enough memory\r\n"), "says it has not enough memory: %r" % out[-100:])
+        check(code == "1", "exit 1: %r" % code)
+        check(open(module, "rb").read() == original, "the module is as it was")
+        left = sorted(set(os.listdir(folder)) - set(RUNNER_FILES) - {"EXTMEND.EXE"})
+        check(left == ["M.OBJ"], "no other file left: %s" % left)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", nargs="?")
@@ -177,12 +204,15 @@ def main():
     parser.add_argument("--bin")
     parser.add_argument("--linux-extmend")
     parser.add_argument("--modules")
+    parser.add_argument("--nasm")
     options = parser.parse_args()
     if options.list:
-        print(";".join(["runtime"] + list(EXTMEND_CASES)))
+        print(";".join(["runtime", "out_of_memory"] + list(EXTMEND_CASES)))
         return
     if options.case == "runtime":
         runtime(options)
+    elif options.case == "out_of_memory":
+        out_of_memory(options)
     elif options.case in EXTMEND_CASES:
         extmend(options, options.case)
     else:
