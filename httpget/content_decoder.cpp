@@ -14,7 +14,7 @@ namespace httpget {
 
 namespace {
 
-using Emit = std::function<bool(const char*, std::size_t)>;
+using Emit = std::function<Result<>(const char*, std::size_t)>;
 
 constexpr std::size_t output_chunk = 16384;
 constexpr std::size_t max_codings = 5;
@@ -29,6 +29,9 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Data a coding's decoder cannot take.
+Failure damaged(std::string why) { return {exit_bad_coding, "compressed body damaged: " + std::move(why)}; }
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -41,9 +44,9 @@ std::string_view trimmed(std::string_view text) {
 class ContentDecoder::Stage {
  public:
   virtual ~Stage() = default;
-  // Decodes the next bytes, handing the output to `emit`. False when the
-  // data is damaged (the reason in `error`) or `emit` refused.
-  virtual bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) = 0;
+  // Decodes the next bytes, handing the output to `emit`: fails when the
+  // data is damaged, or with what `emit` failed with.
+  virtual Result<> decode(const unsigned char* data, std::size_t n, const Emit& emit) = 0;
   // Whether any byte of the stream came, and whether its end did.
   virtual bool began() const = 0;
   virtual bool ended() const = 0;
@@ -60,20 +63,24 @@ class ZlibStage : public ContentDecoder::Stage {
     if (initialised_) inflateEnd(&z_);
   }
 
-  bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) override {
+  Result<> decode(const unsigned char* data, std::size_t n, const Emit& emit) override {
     if (!initialised_) {
-      if (gzip_) return start(16 + MAX_WBITS, error) && inflate_all(data, n, emit, error);
+      if (gzip_) {
+        if (Result<> started = start(16 + MAX_WBITS); !started) return started;
+        return inflate_all(data, n, emit);
+      }
       // The first two bytes tell a zlib header from raw deflate data.
       while (head_length_ < 2 && n > 0) {
         head_[head_length_++] = *data++;
         --n;
       }
-      if (head_length_ < 2) return true;
+      if (head_length_ < 2) return {};
       const bool wrapped = (head_[0] & 0x0F) == Z_DEFLATED && (head_[0] >> 4) <= 7 &&
                            ((head_[0] << 8) | head_[1]) % 31 == 0;
-      if (!start(wrapped ? MAX_WBITS : -MAX_WBITS, error) || !inflate_all(head_, 2, emit, error)) return false;
+      if (Result<> started = start(wrapped ? MAX_WBITS : -MAX_WBITS); !started) return started;
+      if (Result<> head = inflate_all(head_, 2, emit); !head) return head;
     }
-    return inflate_all(data, n, emit, error);
+    return inflate_all(data, n, emit);
   }
 
   bool began() const override { return initialised_ || head_length_ > 0; }
@@ -82,21 +89,18 @@ class ZlibStage : public ContentDecoder::Stage {
 
  private:
 
-  bool start(int window_bits, std::string& error) {
-    if (inflateInit2(&z_, window_bits) != Z_OK) {
-      error = std::string(name()) + " decoder cannot start";
-      return false;
-    }
+  Result<> start(int window_bits) {
+    if (inflateInit2(&z_, window_bits) != Z_OK) return damaged(std::string(name()) + " decoder cannot start");
     initialised_ = true;
-    return true;
+    return {};
   }
 
-  bool inflate_all(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) {
+  Result<> inflate_all(const unsigned char* data, std::size_t n, const Emit& emit) {
     while (n > 0) {
       if (ended_) {
         if (passing_over_ || !gzip_ || data[0] != 0x1F) {
           passing_over_ = true;
-          return true;
+          return {};
         }
         inflateReset(&z_);  // another gzip member follows
         ended_ = false;
@@ -110,27 +114,24 @@ class ZlibStage : public ContentDecoder::Stage {
         z_.avail_out = sizeof out;
         const int result = inflate(&z_, Z_NO_FLUSH);
         const std::size_t produced = sizeof out - z_.avail_out;
-        if (produced > 0 && !emit(reinterpret_cast<const char*>(out), produced)) return false;
+        if (produced > 0) {
+          if (Result<> taken = emit(reinterpret_cast<const char*>(out), produced); !taken) return taken;
+        }
         if (result == Z_STREAM_END) {
           ended_ = true;
           break;
         }
         if (result == Z_BUF_ERROR) break;  // all input taken, nothing more to give
-        if (result != Z_OK) {
-          error = std::string(name()) + " data damaged: " + (z_.msg != nullptr ? z_.msg : "bad stream");
-          return false;
-        }
+        if (result != Z_OK)
+          return damaged(std::string(name()) + " data damaged: " + (z_.msg != nullptr ? z_.msg : "bad stream"));
         if (z_.avail_in == 0 && z_.avail_out != 0) break;
       }
       const std::size_t used = take - z_.avail_in;
-      if (used == 0 && !ended_) {
-        error = std::string(name()) + " data damaged: no progress";
-        return false;
-      }
+      if (used == 0 && !ended_) return damaged(std::string(name()) + " data damaged: no progress");
       data += used;
       n -= used;
     }
-    return true;
+    return {};
   }
 
   const bool gzip_;
@@ -146,12 +147,9 @@ class BrotliStage : public ContentDecoder::Stage {
   BrotliStage() : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {}
   ~BrotliStage() override { BrotliDecoderDestroyInstance(state_); }
 
-  bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) override {
-    if (state_ == nullptr) {
-      error = "br decoder cannot start";
-      return false;
-    }
-    if (ended_) return true;
+  Result<> decode(const unsigned char* data, std::size_t n, const Emit& emit) override {
+    if (state_ == nullptr) return damaged("br decoder cannot start");
+    if (ended_) return {};
     began_ = true;
     std::size_t available = n;
     const std::uint8_t* next = data;
@@ -162,18 +160,19 @@ class BrotliStage : public ContentDecoder::Stage {
       const BrotliDecoderResult result =
           BrotliDecoderDecompressStream(state_, &available, &next, &room, &next_out, nullptr);
       const std::size_t produced = sizeof out - room;
-      if (produced > 0 && !emit(reinterpret_cast<const char*>(out), produced)) return false;
+      if (produced > 0) {
+        if (Result<> taken = emit(reinterpret_cast<const char*>(out), produced); !taken) return taken;
+      }
       switch (result) {
         case BROTLI_DECODER_RESULT_SUCCESS:
           ended_ = true;
-          return true;
+          return {};
         case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-          return true;
+          return {};
         case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
           break;
         default:
-          error = std::string("br data damaged: ") + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state_));
-          return false;
+          return damaged(std::string("br data damaged: ") + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state_)));
       }
     }
   }
@@ -198,17 +197,14 @@ class ZstdStage : public ContentDecoder::Stage {
   }
   ~ZstdStage() override { ZSTD_freeDStream(stream_); }
 
-  bool decode(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) override {
-    if (stream_ == nullptr) {
-      error = "zstd decoder cannot start";
-      return false;
-    }
+  Result<> decode(const unsigned char* data, std::size_t n, const Emit& emit) override {
+    if (stream_ == nullptr) return damaged("zstd decoder cannot start");
     while (n > 0) {
       if (frame_ended_ && magic_length_ == 0) {
         // Another frame (its magic number starts with 0x28), or bytes to pass over.
         if (passing_over_ || data[0] != 0x28) {
           passing_over_ = true;
-          return true;
+          return {};
         }
         frame_ended_ = false;
       }
@@ -221,21 +217,18 @@ class ZstdStage : public ContentDecoder::Stage {
           magic_[magic_length_++] = *data++;
           --n;
         }
-        if (magic_length_ < 4) return true;
+        if (magic_length_ < 4) return {};
         const bool frame = magic_[0] == 0x28 && magic_[1] == 0xB5 && magic_[2] == 0x2F && magic_[3] == 0xFD;
         const bool skippable = (magic_[0] & 0xF0) == 0x50 && magic_[1] == 0x2A && magic_[2] == 0x4D && magic_[3] == 0x18;
-        if (!frame && !skippable) {
-          error = "zstd data damaged: not a zstd frame";
-          return false;
-        }
-        if (!decompress(magic_, 4, emit, error)) return false;
+        if (!frame && !skippable) return damaged("zstd data damaged: not a zstd frame");
+        if (Result<> magic = decompress(magic_, 4, emit); !magic) return magic;
       }
       const std::size_t used = n;
-      if (!decompress(data, n, emit, error)) return false;
+      if (Result<> decompressed = decompress(data, n, emit); !decompressed) return decompressed;
       data += used - left_;
       n = left_;
     }
-    return true;
+    return {};
   }
 
   bool began() const override { return began_; }
@@ -245,17 +238,16 @@ class ZstdStage : public ContentDecoder::Stage {
  private:
   // Decodes up to the end of the input or of the frame; left_ is what is
   // left of the input after a frame's end.
-  bool decompress(const unsigned char* data, std::size_t n, const Emit& emit, std::string& error) {
+  Result<> decompress(const unsigned char* data, std::size_t n, const Emit& emit) {
     ZSTD_inBuffer in = {data, n, 0};
     for (;;) {
       unsigned char out[output_chunk];
       ZSTD_outBuffer output = {out, sizeof out, 0};
       const std::size_t result = ZSTD_decompressStream(stream_, &output, &in);
-      if (ZSTD_isError(result)) {
-        error = std::string("zstd data damaged: ") + ZSTD_getErrorName(result);
-        return false;
+      if (ZSTD_isError(result)) return damaged(std::string("zstd data damaged: ") + ZSTD_getErrorName(result));
+      if (output.pos > 0) {
+        if (Result<> taken = emit(reinterpret_cast<const char*>(out), output.pos); !taken) return taken;
       }
-      if (output.pos > 0 && !emit(reinterpret_cast<const char*>(out), output.pos)) return false;
       if (result == 0) {
         frame_ended_ = true;
         magic_length_ = 0;
@@ -264,7 +256,7 @@ class ZstdStage : public ContentDecoder::Stage {
       if (in.pos == in.size && output.pos < output.size) break;
     }
     left_ = in.size - in.pos;
-    return true;
+    return {};
   }
 
   ZSTD_DStream* stream_;
@@ -303,53 +295,37 @@ const char* accepted_codings() {
 ContentDecoder::ContentDecoder() = default;
 ContentDecoder::~ContentDecoder() = default;
 
-bool ContentDecoder::set_codings(std::string_view content_encoding, std::string& error) {
+Result<> ContentDecoder::set_codings(std::string_view content_encoding) {
   stages_.clear();
   while (!content_encoding.empty()) {
     const std::size_t comma = content_encoding.find(',');
     const std::string_view coding = trimmed(content_encoding.substr(0, comma));
     content_encoding = comma == std::string_view::npos ? std::string_view() : content_encoding.substr(comma + 1);
     if (coding.empty() || same_ignoring_case(coding, "identity")) continue;
-    if (stages_.size() == max_codings) {
-      error = "more than " + std::to_string(max_codings) + " content codings";
-      return false;
-    }
+    if (stages_.size() == max_codings)
+      return Failure{exit_bad_coding, "more than " + std::to_string(max_codings) + " content codings"};
     std::unique_ptr<Stage> stage = stage_for(coding);
-    if (stage == nullptr) {
-      error = "unknown content coding \"" + std::string(coding.substr(0, 40)) + "\"";
-      return false;
-    }
+    if (stage == nullptr)
+      return Failure{exit_bad_coding, "unknown content coding \"" + std::string(coding.substr(0, 40)) + "\""};
     stages_.insert(stages_.begin(), std::move(stage));
   }
-  return true;
+  return {};
 }
 
-ContentDecoder::Result ContentDecoder::decode(const char* data, std::size_t n, DecodedSink& sink,
-                                              std::string& error) {
-  return feed(0, data, n, sink, error);
+Result<> ContentDecoder::decode(const char* data, std::size_t n, DecodedSink& sink) { return feed(0, data, n, sink); }
+
+Result<> ContentDecoder::feed(std::size_t stage, const char* data, std::size_t n, DecodedSink& sink) {
+  if (n == 0) return {};
+  if (stage == stages_.size()) return sink.take(data, n);
+  const Emit emit = [&](const char* out, std::size_t m) { return feed(stage + 1, out, m, sink); };
+  return stages_[stage]->decode(reinterpret_cast<const unsigned char*>(data), n, emit);
 }
 
-ContentDecoder::Result ContentDecoder::feed(std::size_t stage, const char* data, std::size_t n, DecodedSink& sink,
-                                            std::string& error) {
-  if (n == 0) return Result::ok;
-  if (stage == stages_.size()) return sink.take(data, n) ? Result::ok : Result::refused_by_sink;
-  Result downstream = Result::ok;
-  const Emit emit = [&](const char* out, std::size_t m) {
-    downstream = feed(stage + 1, out, m, sink, error);
-    return downstream == Result::ok;
-  };
-  const bool decoded = stages_[stage]->decode(reinterpret_cast<const unsigned char*>(data), n, emit, error);
-  if (downstream != Result::ok) return downstream;
-  return decoded ? Result::ok : Result::bad_coding;
-}
-
-bool ContentDecoder::finish(bool streams_required, std::string& error) {
+Result<> ContentDecoder::finish(bool streams_required) {
   for (const std::unique_ptr<Stage>& stage : stages_)
-    if (stage->began() ? !stage->ended() : streams_required) {
-      error = std::string(stage->name()) + " stream ends early";
-      return false;
-    }
-  return true;
+    if (stage->began() ? !stage->ended() : streams_required)
+      return Failure{exit_bad_coding, std::string(stage->name()) + " stream ends early"};
+  return {};
 }
 
 }  // namespace httpget

@@ -14,13 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "httpget/result.h"
+
 namespace httpget {
 
-// Where decoded bytes go. False stops the decoding (the receiver keeps its
-// own reason).
+// Where decoded bytes go. A failure stops the decoding.
 class DecodedSink {
  public:
-  virtual bool take(const char* data, std::size_t n) = 0;
+  virtual Result<> take(const char* data, std::size_t n) = 0;
 
  protected:
   ~DecodedSink() = default;
@@ -31,8 +32,6 @@ const char* accepted_codings();
 
 class ContentDecoder {
  public:
-  enum class Result { ok, refused_by_sink, bad_coding };
-
   ContentDecoder();
   ~ContentDecoder();
   ContentDecoder(const ContentDecoder&) = delete;
@@ -40,21 +39,23 @@ class ContentDecoder {
 
   // Takes the codings of a Content-Encoding value (several header lines
   // joined by commas), in the order they were applied; "identity" and empty
-  // items count for nothing. False, with the reason, for a coding this
+  // items count for nothing. Fails (exit_bad_coding) for a coding this
   // build does not decode or more than five of them.
-  bool set_codings(std::string_view content_encoding, std::string& error);
-  // Decodes the next bytes of the body into `sink`.
-  Result decode(const char* data, std::size_t n, DecodedSink& sink, std::string& error);
-  // At the end of the body: false, with the reason, when a stream began
-  // and did not end, or with `streams_required` when one never began (a
-  // body that ran to the connection's close cannot tell an empty stream
-  // from one cut at its first byte).
-  bool finish(bool streams_required, std::string& error);
+  Result<> set_codings(std::string_view content_encoding);
+  // Decodes the next bytes of the body into `sink`: the sink's failure, or
+  // exit_bad_coding ("compressed body damaged: ...").
+  Result<> decode(const char* data, std::size_t n, DecodedSink& sink);
+  // At the end of the body: fails (exit_bad_coding, the coding's "... stream
+  // ends early") when a stream began and did not end, or with
+  // `streams_required` when one never began (a body that ran to the
+  // connection's close cannot tell an empty stream from one cut at its
+  // first byte).
+  Result<> finish(bool streams_required);
 
   class Stage;
 
  private:
-  Result feed(std::size_t stage, const char* data, std::size_t n, DecodedSink& sink, std::string& error);
+  Result<> feed(std::size_t stage, const char* data, std::size_t n, DecodedSink& sink);
 
   // Decoding order: the coding applied last comes first.
   std::vector<std::unique_ptr<Stage>> stages_;

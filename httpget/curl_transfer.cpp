@@ -50,10 +50,10 @@ TransferResult failure_of(CURLcode code, CURL* curl, const char* detail, const O
     case CURLE_COULDNT_RESOLVE_HOST: {
       // Looked up again only to tell a name that does not exist from a
       // resolver that could not answer.
-      std::string host, unused;
-      (void)host_of(order.uri, host, unused);
-      const bool temporary = platform::look_up_host(host.c_str()) != platform::NameLookup::not_found;
-      return failed(host_not_found(host), temporary);
+      const Result<std::string> host = host_of(order.uri);
+      const std::string name = host ? host.value() : std::string();
+      const bool temporary = platform::look_up_host(name.c_str()) != platform::NameLookup::not_found;
+      return failed(host_not_found(name), temporary);
     }
     case CURLE_COULDNT_RESOLVE_PROXY:
       return failed({exit_host_not_found, "proxy host not found: " + why});
@@ -83,10 +83,9 @@ TransferResult failure_of(CURLcode code, CURL* curl, const char* detail, const O
 
 }  // namespace
 
-bool start_transport(Failure& failure) {
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return true;
-  failure = {exit_other_failure, "libcurl cannot start"};
-  return false;
+Result<> start_transport() {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return {};
+  return Failure{exit_other_failure, "libcurl cannot start"};
 }
 
 void stop_transport() { curl_global_cleanup(); }
@@ -97,19 +96,20 @@ std::string default_user_agent() {
   return std::string(program_name) + "/" + program_version + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
 }
 
-bool host_of(const std::string& uri, std::string& host, std::string& why) {
+Result<std::string> host_of(const std::string& uri) {
   CURLU* url = curl_url();
   char* part = nullptr;
   CURLUcode code = url == nullptr ? CURLUE_OUT_OF_MEMORY : curl_url_set(url, CURLUPART_URL, uri.c_str(), 0);
   if (code == CURLUE_OK) code = curl_url_get(url, CURLUPART_HOST, &part, 0);
+  std::string host;
   if (code == CURLUE_OK) {
     host = part;
     curl_free(part);
-  } else {
-    why = curl_url_strerror(code);
   }
   curl_url_cleanup(url);
-  return code == CURLUE_OK && !host.empty();
+  if (code != CURLUE_OK || host.empty())
+    return Failure{exit_bad_order, "bad URI " + uri + ": " + (code != CURLUE_OK ? curl_url_strerror(code) : "")};
+  return host;
 }
 
 struct Transfer::State {
@@ -124,15 +124,12 @@ struct Transfer::State {
 Transfer::Transfer() : state_(std::make_unique<State>()) {}
 Transfer::~Transfer() = default;
 
-bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Settings& settings, Failure& failure) {
+Result<> Transfer::prepare(const Order& order, const RequestEntity& entity, const Settings& settings) {
   State& s = *state_;
   s.order = &order;
   s.settings = &settings;
   s.curl.reset(curl_easy_init());
-  if (!s.curl) {
-    failure = {exit_other_failure, "libcurl cannot start"};
-    return false;
-  }
+  if (!s.curl) return Failure{exit_other_failure, "libcurl cannot start"};
   CURL* c = s.curl.get();
   s.agent = settings.user_agent.empty() ? default_user_agent() : settings.user_agent;
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.detail);
@@ -175,7 +172,7 @@ bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Se
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, entity.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(entity.body.size()));
   }
-  return true;
+  return {};
 }
 
 TransferResult Transfer::run(ResponseSink& sink) {

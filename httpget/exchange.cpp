@@ -39,34 +39,26 @@ class Attempt final : public ResponseSink, DecodedSink {
  public:
   explicit Attempt(const Settings& settings) : settings_(settings) {}
 
-  bool open_page(const std::string& target, std::string& error) { return page_.open(target, error); }
+  Result<> open_page(const std::string& target) { return page_.open(target); }
 
   const std::string& header() const { return header_; }
   // Why the program's side stopped the transfer, if it did.
   const Failure& stopped() const { return stopped_; }
-  bool commit(Failure& failure) {
-    std::string why;
+  Result<> commit() {
     // A body that ran to the connection's close cannot tell its end from a
     // cut: every coding it announces must hold a whole stream, even when no
     // byte came. A response that carries no body has none to decode.
     const bool ends_at_close = carries_body() && framed_by_close_;
     if (ends_at_close && !decoder_ready_) {
-      if (!decoder_.set_codings(content_encoding_, why)) {
-        failure = {exit_bad_coding, why};
-        return false;
-      }
+      if (Result<> set = decoder_.set_codings(content_encoding_); !set) return set;
       decoder_ready_ = true;
     }
-    if (carries_body() && !decoder_.finish(ends_at_close, why)) {
-      failure = {exit_bad_coding, "compressed body incomplete: " + why + " (" + std::to_string(received_body_) +
-                                      " bytes received)"};
-      return false;
+    if (carries_body()) {
+      if (Result<> finished = decoder_.finish(ends_at_close); !finished)
+        return Failure{exit_bad_coding, "compressed body incomplete: " + finished.failure().reason + " (" +
+                                            std::to_string(received_body_) + " bytes received)"};
     }
-    if (!page_.commit(why)) {
-      failure = {exit_not_writable, why};
-      return false;
-    }
-    return true;
+    return page_.commit();
   }
 
   void header_line(std::string_view line) override {
@@ -93,24 +85,18 @@ class Attempt final : public ResponseSink, DecodedSink {
     received_ += n;
     received_body_ += static_cast<long long>(n);
     if (received_body_ > settings_.max_size) return stop(too_large(settings_));
-    std::string why;
     if (!decoder_ready_) {
-      if (!decoder_.set_codings(content_encoding_, why)) return stop({exit_bad_coding, why});
+      if (Result<> set = decoder_.set_codings(content_encoding_); !set) return stop(set.failure());
       decoder_ready_ = true;
     }
-    switch (decoder_.decode(data, n, *this, why)) {
-      case ContentDecoder::Result::ok: return true;
-      case ContentDecoder::Result::refused_by_sink: return false;  // take() said why
-      case ContentDecoder::Result::bad_coding: return stop({exit_bad_coding, "compressed body damaged: " + why});
-    }
-    return false;
+    if (Result<> decoded = decoder_.decode(data, n, *this); !decoded) return stop(decoded.failure());
+    return true;
   }
 
-  bool take(const char* data, std::size_t n) override {
+  Result<> take(const char* data, std::size_t n) override {
     stored_ += static_cast<long long>(n);
-    if (stored_ > settings_.max_size) return stop(too_large(settings_));
-    if (!page_.write(data, n)) return stop({exit_not_writable, page_.write_error()});
-    return true;
+    if (stored_ > settings_.max_size) return too_large(settings_);
+    return page_.write(data, n);
   }
 
   // Fewer than stall speed × stall time bytes in any stretch of stall time
@@ -221,36 +207,26 @@ Outcome try_once(Transfer& transfer, Attempt& attempt) {
 
 }  // namespace
 
-bool run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings,
-                  Failure& failure) {
-  std::string why;
-  std::string host;
-  if (!host_of(order.uri, host, why)) {
-    failure = {exit_bad_order, "bad URI " + order.uri + ": " + why};
-    return false;
-  }
-  if (is_reserved_invalid(host)) {
-    failure = host_not_found(host);
-    return false;
-  }
+Result<> run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings) {
+  const Result<std::string> host = host_of(order.uri);
+  if (!host) return host.failure();
+  if (is_reserved_invalid(host.value())) return host_not_found(host.value());
 
   // The header file is claimed before the request goes out, so an
   // unwritable target costs no traffic; so is the first try's page file.
   platform::File header_file;
-  if (platform::Status created = header_file.create(order.response_header.c_str()); !created) {
-    failure = {exit_not_writable, "cannot create " + order.response_header + ": " + created.text()};
-    return false;
-  }
+  if (platform::Status created = header_file.create(order.response_header.c_str()); !created)
+    return Failure{exit_not_writable, "cannot create " + order.response_header + ": " + created.text()};
   Transfer transfer;
-  if (!transfer.prepare(order, entity, settings, failure)) return false;
+  if (Result<> prepared = transfer.prepare(order, entity, settings); !prepared) return prepared;
 
   // Each try has a page file of its own; the last one's header is stored.
   std::unique_ptr<Attempt> attempt;
   Outcome outcome;
   for (long tries = 1;; ++tries) {
     attempt = std::make_unique<Attempt>(settings);
-    if (!attempt->open_page(order.response_body, why)) {
-      outcome = {false, {exit_not_writable, why}};
+    if (Result<> opened = attempt->open_page(order.response_body); !opened) {
+      outcome = {false, opened.failure()};
       break;
     }
     outcome = try_once(transfer, *attempt);
@@ -274,15 +250,10 @@ bool run_exchange(const Order& order, const RequestEntity& entity, const Setting
   const std::string& header = attempt->header();
   (void)header_file.write(header.data(), header.size());  // the close tells
   const platform::Status header_written = header_file.close();
-  if (!outcome.done) {
-    failure = outcome.failure;
-    return false;
-  }
-  if (!header_written) {
-    failure = {exit_not_writable, "cannot write " + order.response_header + ": " + header_written.text()};
-    return false;
-  }
-  return attempt->commit(failure);
+  if (!outcome.done) return outcome.failure;
+  if (!header_written)
+    return Failure{exit_not_writable, "cannot write " + order.response_header + ": " + header_written.text()};
+  return attempt->commit();
 }
 
 }  // namespace httpget

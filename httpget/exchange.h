@@ -2,7 +2,7 @@
 // this build (transfer.h).
 #pragma once
 
-#include "httpget/exit_codes.h"
+#include "httpget/result.h"
 #include "httpget/order_file.h"
 #include "httpget/request_entity.h"
 #include "httpget/settings.h"
@@ -14,10 +14,9 @@ namespace httpget {
 // Response-Header file, its decoded body in the Response-Entity-Body file
 // (put in place only when the whole body arrived and every content coding
 // ended where its stream says). A "try again" status or a network failure
-// that may pass is tried again, as the settings say. True when the exchange
-// completed, whatever the HTTP status but those; otherwise false with the
-// failure, and the older page is kept.
-bool run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings,
-                  Failure& failure);
+// that may pass is tried again, as the settings say. Succeeds when the
+// exchange completed, whatever the HTTP status but those; otherwise the
+// older page is kept.
+Result<> run_exchange(const Order& order, const RequestEntity& entity, const Settings& settings);
 
 }  // namespace httpget

@@ -28,7 +28,6 @@
 // Codes 3 to 6 and 10 are retried (HTTPGET_RETRIES) before they are given;
 // host not found only when the resolver called its failure temporary.
 #pragma once
-#include <string>
 
 namespace httpget {
 
@@ -47,13 +46,6 @@ enum ExitCode : int {
   exit_bad_coding = 11,
   exit_too_large = 12,
   exit_stalled = 13,
-};
-
-// Why a run did not complete: the exit code and the line for standard error
-// (without the program name and the line end).
-struct Failure {
-  int code = exit_done;
-  std::string reason;
 };
 
 }  // namespace httpget

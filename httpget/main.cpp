@@ -42,17 +42,16 @@ int run(int argc, char** argv) {
   }
   if (argc != 2 || argv[1][0] != '@' || argv[1][1] == '\0')
     return fail({exit_bad_order, std::string("usage: ") + program_name + " @order-file"});
-  Settings settings;
-  std::string error;
-  if (!load_settings(settings, error)) return fail({exit_bad_order, error});
-  Order order;
-  if (!read_order_file(argv[1] + 1, order, error)) return fail({exit_bad_order, error});
-  Failure failure;
-  RequestEntity entity;
-  if (order.method == Order::Method::post &&
-      !read_request_entity(order.request_header.c_str(), order.request_body.c_str(), entity, failure))
-    return fail(failure);
-  if (!run_exchange(order, entity, settings, failure)) return fail(failure);
+  const Result<Settings> settings = load_settings();
+  if (!settings) return fail(settings.failure());
+  const Result<Order> order = read_order_file(argv[1] + 1);
+  if (!order) return fail(order.failure());
+  Result<RequestEntity> entity = RequestEntity{};
+  if (order.value().method == Order::Method::post)
+    entity = read_request_entity(order.value().request_header.c_str(), order.value().request_body.c_str());
+  if (!entity) return fail(entity.failure());
+  if (Result<> exchanged = run_exchange(order.value(), entity.value(), settings.value()); !exchanged)
+    return fail(exchanged.failure());
   return exit_done;
 }
 
@@ -61,8 +60,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   platform::take_arguments(argc, argv);
   platform::end_on_exhausted_memory(platform::Stream::err, "httpget.exe: out of memory\n", httpget::exit_other_failure);
-  httpget::Failure failure;
-  if (!httpget::start_transport(failure)) return fail(failure);
+  if (httpget::Result<> started = httpget::start_transport(); !started) return fail(started.failure());
   int code = run(argc, argv);
   httpget::stop_transport();
   return code;

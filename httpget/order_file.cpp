@@ -47,9 +47,12 @@ std::string quoted(std::string_view text) {
 
 std::string line_label(std::size_t number) { return "line " + std::to_string(number) + ": "; }
 
+Failure bad_order(std::string why) { return {exit_bad_order, std::move(why)}; }
+
 }  // namespace
 
-bool parse_order_text(std::string_view text, Order& order, std::string& error) {
+Result<Order> parse_order_text(std::string_view text) {
+  Order order;
   std::array<bool, key_count> seen{};
   std::array<std::string, key_count> values;
   std::size_t number = 0;
@@ -59,104 +62,75 @@ bool parse_order_text(std::string_view text, Order& order, std::string& error) {
     text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
     ++number;
     if (line.empty()) continue;
-    if (line.size() > order_line_limit) {
-      error = line_label(number) + "longer than " + std::to_string(order_line_limit) + " bytes";
-      return false;
-    }
+    if (line.size() > order_line_limit)
+      return bad_order(line_label(number) + "longer than " + std::to_string(order_line_limit) + " bytes");
     for (char c : line)
-      if (is_control(static_cast<unsigned char>(c))) {
-        error = line_label(number) + "holds a control character";
-        return false;
-      }
+      if (is_control(static_cast<unsigned char>(c)))
+        return bad_order(line_label(number) + "holds a control character");
     std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) {
-      error = line_label(number) + "not a \"Key: value\" line";
-      return false;
-    }
+    if (colon == std::string_view::npos || colon == 0)
+      return bad_order(line_label(number) + "not a \"Key: value\" line");
     std::string_view name = line.substr(0, colon);
     int key = 0;
     while (key < key_count && !same_ignoring_case(name, key_names[key])) ++key;
-    if (key == key_count) {
-      error = line_label(number) + "unknown key " + quoted(name);
-      return false;
-    }
-    if (seen[key]) {
-      error = line_label(number) + key_names[key] + " given twice";
-      return false;
-    }
+    if (key == key_count)
+      return bad_order(line_label(number) + "unknown key " + quoted(name));
+    if (seen[key])
+      return bad_order(line_label(number) + key_names[key] + " given twice");
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    if (value.empty()) {
-      error = line_label(number) + (key == key_uri ? "empty URI" : std::string(key_names[key]) + " has no value");
-      return false;
-    }
+    if (value.empty())
+      return bad_order(line_label(number) + (key == key_uri ? "empty URI" : std::string(key_names[key]) + " has no value"));
     seen[key] = true;
     values[key] = std::string(value);
   }
 
-  if (!seen[key_method]) {
-    error = "missing key Method";
-    return false;
-  }
+  if (!seen[key_method])
+    return bad_order("missing key Method");
   if (values[key_method] == "GET") {
     order.method = Order::Method::get;
   } else if (values[key_method] == "POST") {
     order.method = Order::Method::post;
   } else {
-    error = "unknown method " + quoted(values[key_method]);
-    return false;
+    return bad_order("unknown method " + quoted(values[key_method]));
   }
   bool post = order.method == Order::Method::post;
   for (int key : {key_request_header, key_request_body}) {
-    if (post && !seen[key]) {
-      error = std::string("missing key ") + key_names[key] + " for a POST request";
-      return false;
-    }
-    if (!post && seen[key]) {
-      error = std::string(key_names[key]) + " given for a GET request";
-      return false;
-    }
+    if (post && !seen[key])
+      return bad_order(std::string("missing key ") + key_names[key] + " for a POST request");
+    if (!post && seen[key])
+      return bad_order(std::string(key_names[key]) + " given for a GET request");
   }
   for (int key : {key_response_header, key_response_body, key_uri})
-    if (!seen[key]) {
-      error = std::string("missing key ") + key_names[key];
-      return false;
-    }
+    if (!seen[key])
+      return bad_order(std::string("missing key ") + key_names[key]);
   const std::string& uri = values[key_uri];
-  if (!starts_ignoring_case(uri, "http://") && !starts_ignoring_case(uri, "https://")) {
-    error = "URI " + quoted(uri) + " is not an http:// or https:// address";
-    return false;
-  }
+  if (!starts_ignoring_case(uri, "http://") && !starts_ignoring_case(uri, "https://"))
+    return bad_order("URI " + quoted(uri) + " is not an http:// or https:// address");
   order.request_header = std::move(values[key_request_header]);
   order.request_body = std::move(values[key_request_body]);
   order.response_header = std::move(values[key_response_header]);
   order.response_body = std::move(values[key_response_body]);
   order.uri = uri;
-  return true;
+  return order;
 }
 
-bool read_order_file(const char* dos_path, Order& order, std::string& error) {
+Result<Order> read_order_file(const char* dos_path) {
   platform::TextReader reader;
-  if (platform::Status opened = reader.open(dos_path); !opened) {
-    error = std::string("cannot read order file ") + dos_path + ": " + opened.text();
-    return false;
-  }
+  if (platform::Status opened = reader.open(dos_path); !opened)
+    return bad_order(std::string("cannot read order file ") + dos_path + ": " + opened.text());
   std::string text;
   for (int c; (c = reader.get()) >= 0;) {
-    if (text.size() == order_size_limit) {
-      error = std::string("bad order file ") + dos_path + ": larger than " +
-              std::to_string(order_size_limit) + " bytes";
-      return false;
-    }
+    if (text.size() == order_size_limit)
+      return bad_order(std::string("bad order file ") + dos_path + ": larger than " +
+              std::to_string(order_size_limit) + " bytes");
     text += static_cast<char>(c);
   }
-  if (!reader.status()) {
-    error = std::string("cannot read order file ") + dos_path + ": " + reader.status().text();
-    return false;
-  }
-  if (parse_order_text(text, order, error)) return true;
-  error = std::string("bad order file ") + dos_path + ": " + error;
-  return false;
+  if (!reader.status())
+    return bad_order(std::string("cannot read order file ") + dos_path + ": " + reader.status().text());
+  Result<Order> order = parse_order_text(text);
+  if (order) return order;
+  return bad_order(std::string("bad order file ") + dos_path + ": " + order.failure().reason);
 }
 
 }  // namespace httpget

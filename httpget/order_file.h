@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "httpget/result.h"
+
 namespace httpget {
 
 struct Order {
@@ -29,15 +31,15 @@ constexpr std::size_t order_line_limit = 8192;
 constexpr std::size_t order_size_limit = 65536;
 
 // Parses the text of an order file as DOS text reading leaves it (no CR, cut
-// at Ctrl-Z). False, with the reason in `error`, when the order is unusable:
-// a line that is not "Key: value", an unknown or repeated key, a missing key,
-// an empty value, a control character, an unknown method, a URI that is not
-// http or https.
-bool parse_order_text(std::string_view text, Order& order, std::string& error);
+// at Ctrl-Z). Fails (exit_bad_order, with the reason) when the order is
+// unusable: a line that is not "Key: value", an unknown or repeated key, a
+// missing key, an empty value, a control character, an unknown method, a
+// URI that is not http or https.
+Result<Order> parse_order_text(std::string_view text);
 
-// Reads the order file at a DOS path and parses it. False, with the reason
-// ("cannot read order file ..." or "bad order file ...: why"), when it cannot
+// Reads the order file at a DOS path and parses it. Fails (exit_bad_order:
+// "cannot read order file ..." or "bad order file ...: why") when it cannot
 // be read or is unusable.
-bool read_order_file(const char* dos_path, Order& order, std::string& error);
+Result<Order> read_order_file(const char* dos_path);
 
 }  // namespace httpget

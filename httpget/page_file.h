@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "httpget/result.h"
 #include "platform/replacement_file.h"
 
 namespace httpget {
@@ -14,15 +15,14 @@ namespace httpget {
 class PageFile {
  public:
   // Removes what killed runs left for the target (a DOS path) and starts
-  // the page file. False, with the reason, when it cannot be created.
-  bool open(const std::string& target, std::string& error);
-  // False once a write has failed (the reason is then in write_error()).
-  bool write(const char* data, std::size_t n);
-  std::string write_error() const;
+  // the page file. Fails (exit_not_writable) when it cannot be created.
+  Result<> open(const std::string& target);
+  // Fails (exit_not_writable) once a write has failed.
+  Result<> write(const char* data, std::size_t n);
   // Moves the page into place, replacing any file of the target's name.
-  // False, with the reason, when that fails; nothing is left beside the
-  // target either way.
-  bool commit(std::string& error);
+  // Fails (exit_not_writable) when that cannot be done; nothing is left
+  // beside the target either way.
+  Result<> commit();
 
  private:
   platform::ReplacementFile file_;  // discards the page unless committed

@@ -32,16 +32,13 @@ Failure unreadable(const char* what, const char* path, platform::Status why) {
 
 }  // namespace
 
-bool read_request_entity(const char* header_path, const char* body_path, RequestEntity& entity,
-                         Failure& failure) {
+Result<RequestEntity> read_request_entity(const char* header_path, const char* body_path) {
+  RequestEntity entity;
   platform::TextReader headers;
-  if (platform::Status opened = headers.open(header_path); !opened) {
-    failure = unreadable("request header file", header_path, opened);
-    return false;
-  }
+  if (platform::Status opened = headers.open(header_path); !opened)
+    return unreadable("request header file", header_path, opened);
   std::string line;
   std::size_t number = 0;
-  bool ok = true;
   for (int c = 0; c >= 0;) {
     c = headers.get();
     if (c >= 0 && c != '\n') {
@@ -50,35 +47,22 @@ bool read_request_entity(const char* header_path, const char* body_path, Request
     }
     ++number;
     if (line.empty()) continue;
-    if (!is_header_line(line)) {
-      failure = {exit_entity_unreadable, std::string("bad request header file ") + header_path +
-                                             ": line " + std::to_string(number) +
-                                             " is not a \"Name: value\" header line"};
-      ok = false;
-      break;
-    }
+    if (!is_header_line(line))
+      return Failure{exit_entity_unreadable, std::string("bad request header file ") + header_path + ": line " +
+                                                 std::to_string(number) + " is not a \"Name: value\" header line"};
     entity.header_lines.push_back(line);
     line.clear();
   }
-  if (!ok) return false;
-  if (!headers.status()) {
-    failure = unreadable("request header file", header_path, headers.status());
-    return false;
-  }
+  if (!headers.status()) return unreadable("request header file", header_path, headers.status());
 
   platform::File body;
-  if (platform::Status opened = body.open(body_path, platform::File::Access::read); !opened) {
-    failure = unreadable("request body file", body_path, opened);
-    return false;
-  }
+  if (platform::Status opened = body.open(body_path, platform::File::Access::read); !opened)
+    return unreadable("request body file", body_path, opened);
   char buffer[16384];
   for (;;) {
     platform::Result<std::size_t> got = body.read(buffer, sizeof buffer);
-    if (!got) {
-      failure = unreadable("request body file", body_path, got.status());
-      return false;
-    }
-    if (got.value() == 0) return true;
+    if (!got) return unreadable("request body file", body_path, got.status());
+    if (got.value() == 0) return entity;
     entity.body.append(buffer, got.value());
   }
 }

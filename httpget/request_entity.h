@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "httpget/exit_codes.h"
+#include "httpget/result.h"
 
 namespace httpget {
 
@@ -14,9 +14,8 @@ struct RequestEntity {
 };
 
 // Reads the header file as DOS text (empty lines skipped; every other line
-// must be "Name: value") and the body file as binary. False, with the
-// failure, when either cannot be read or a header line is malformed.
-bool read_request_entity(const char* header_path, const char* body_path, RequestEntity& entity,
-                         Failure& failure);
+// must be "Name: value") and the body file as binary. Fails when either
+// cannot be read or a header line is malformed.
+Result<RequestEntity> read_request_entity(const char* header_path, const char* body_path);
 
 }  // namespace httpget

@@ -40,8 +40,8 @@ bool parse_count(const char* text, long long low, long long high, T& count) {
   return true;
 }
 
-std::string bad(const char* name, const char* value, const char* wanted) {
-  return std::string("bad setting ") + name + "=\"" + value + "\": " + wanted;
+Failure bad(const char* name, const char* value, const char* wanted) {
+  return {exit_bad_order, std::string("bad setting ") + name + "=\"" + value + "\": " + wanted};
 }
 
 // The value of a setting that is set and not empty, else null.
@@ -52,7 +52,8 @@ const char* setting(const char* name) {
 
 }  // namespace
 
-bool load_settings(Settings& settings, std::string& error) {
+Result<Settings> load_settings() {
+  Settings settings;
   struct Seconds {
     const char* name;
     long& ms;
@@ -66,39 +67,35 @@ bool load_settings(Settings& settings, std::string& error) {
       {"HTTPGET_STALL_TIME", settings.stall_time_ms, true, "give seconds, or 0 for no check"},
   };
   for (const Seconds& s : seconds)
-    if (const char* v = setting(s.name); v != nullptr && !parse_seconds(v, s.zero_allowed, s.ms)) {
-      error = bad(s.name, v, s.wanted);
-      return false;
-    }
-  // A count from `low` to `high`, when set.
-  const auto count = [&error](const char* name, long long low, long long high, auto& field, const char* wanted) {
+    if (const char* v = setting(s.name); v != nullptr && !parse_seconds(v, s.zero_allowed, s.ms))
+      return bad(s.name, v, s.wanted);
+  // A count from `low` to `high`, when set: the name of one that is not.
+  const char* wrong = nullptr;
+  const char* wanted = nullptr;
+  const auto count = [&](const char* name, long long low, long long high, auto& field, const char* what) {
     const char* v = setting(name);
     if (v == nullptr || parse_count(v, low, high, field)) return true;
-    error = bad(name, v, wanted);
+    wrong = name;
+    wanted = what;
     return false;
   };
   if (!count("HTTPGET_MAX_REDIRECTS", 0, 1000, settings.max_redirects, "give a count from 0 to 1000") ||
       !count("HTTPGET_RETRIES", 0, 10, settings.retries, "give a count from 0 to 10") ||
       !count("HTTPGET_MAX_SIZE", 1, 1LL << 50, settings.max_size, "give a number of bytes greater than 0") ||
       !count("HTTPGET_STALL_SPEED", 1, 1LL << 30, settings.stall_speed, "give bytes a second, greater than 0"))
-    return false;
+    return bad(wrong, setting(wrong), wanted);
   if (const char* v = setting("HTTPGET_USER_AGENT")) {
     for (const char* p = v; *p != '\0'; ++p)
-      if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
-        error = "bad setting HTTPGET_USER_AGENT: it holds a control character";
-        return false;
-      }
+      if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+        return Failure{exit_bad_order, "bad setting HTTPGET_USER_AGENT: it holds a control character"};
     settings.user_agent = v;
   }
   if (const char* v = setting("HTTPGET_CA_BUNDLE")) {
     platform::HostPath path;
-    if (!platform::to_host_path(v, path) || !platform::path_exists(v)) {
-      error = bad("HTTPGET_CA_BUNDLE", v, "no such file");
-      return false;
-    }
+    if (!platform::to_host_path(v, path) || !platform::path_exists(v)) return bad("HTTPGET_CA_BUNDLE", v, "no such file");
     settings.ca_bundle = path.c_str();
   }
-  return true;
+  return settings;
 }
 
 }  // namespace httpget

@@ -27,6 +27,8 @@
 #pragma once
 #include <string>
 
+#include "httpget/result.h"
+
 namespace httpget {
 
 struct Settings {
@@ -43,8 +45,8 @@ struct Settings {
   std::string ca_bundle;   // host path; empty: the system's
 };
 
-// Fills `settings` from the environment. False, with the reason, when a
-// variable is set to something that is not a fitting value.
-bool load_settings(Settings& settings, std::string& error);
+// The settings the environment gives. Fails (exit_bad_order, with the
+// reason) when a variable is set to something that is not a fitting value.
+Result<Settings> load_settings();
 
 }  // namespace httpget

@@ -9,24 +9,23 @@
 #include <string>
 #include <string_view>
 
-#include "httpget/exit_codes.h"
+#include "httpget/result.h"
 #include "httpget/order_file.h"
 #include "httpget/request_entity.h"
 #include "httpget/settings.h"
 
 namespace httpget {
 
-// Starts the transport for the whole run, before any exchange; false, with
-// the failure, when it cannot start.
-bool start_transport(Failure& failure);
+// Starts the transport for the whole run, before any exchange.
+Result<> start_transport();
 void stop_transport();
 // Its name and version, for --version.
 std::string transport_version();
 // The User-Agent sent when HTTPGET_USER_AGENT names none.
 std::string default_user_agent();
-// The host that `uri` names; false, with the reason, when it is not a URI
-// this transport sends.
-bool host_of(const std::string& uri, std::string& host, std::string& why);
+// The host that `uri` names; fails (exit_bad_order, "bad URI ...") when it
+// is not a URI this transport sends.
+Result<std::string> host_of(const std::string& uri);
 
 // What a try hands on as the response arrives.
 class ResponseSink {
@@ -71,8 +70,8 @@ class Transfer {
   Transfer& operator=(const Transfer&) = delete;
 
   // Sets up the request of `order` (with `entity` for a POST) as the
-  // settings ask. False, with the failure, when that cannot be done.
-  bool prepare(const Order& order, const RequestEntity& entity, const Settings& settings, Failure& failure);
+  // settings ask.
+  Result<> prepare(const Order& order, const RequestEntity& entity, const Settings& settings);
   // One try: the request goes out and the response comes into `sink`.
   TransferResult run(ResponseSink& sink);
 

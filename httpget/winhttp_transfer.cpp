@@ -181,7 +181,7 @@ long retry_after_ms(HINTERNET request) {
 
 }  // namespace
 
-bool start_transport(Failure&) { return true; }  // WinHTTP starts with its first session
+Result<> start_transport() { return {}; }  // WinHTTP starts with its first session
 
 void stop_transport() {}
 
@@ -189,11 +189,11 @@ std::string transport_version() { return "WinHTTP"; }
 
 std::string default_user_agent() { return std::string(program_name) + "/" + program_version + " WinHTTP"; }
 
-bool host_of(const std::string& uri, std::string& host, std::string& why) {
+Result<std::string> host_of(const std::string& uri) {
   Parts parts;
-  if (!crack(uri, parts, why)) return false;
-  host = bytes_of(parts.host.data(), parts.host.size());
-  return true;
+  std::string why;
+  if (!crack(uri, parts, why)) return Failure{exit_bad_order, "bad URI " + uri + ": " + why};
+  return bytes_of(parts.host.data(), parts.host.size());
 }
 
 struct Transfer::State {
@@ -207,22 +207,17 @@ struct Transfer::State {
 Transfer::Transfer() : state_(std::make_unique<State>()) {}
 Transfer::~Transfer() = default;
 
-bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Settings& settings, Failure& failure) {
+Result<> Transfer::prepare(const Order& order, const RequestEntity& entity, const Settings& settings) {
   State& s = *state_;
   s.settings = &settings;
   // WinHTTP trusts the authorities of the system's certificate store. A
   // bundle cannot take their place here, and the store in its stead would
   // trust more than was asked for.
-  if (!settings.ca_bundle.empty()) {
-    failure = {exit_bad_order, "bad setting HTTPGET_CA_BUNDLE: on Windows the trusted authorities are those of "
-                               "the system's certificate store"};
-    return false;
-  }
+  if (!settings.ca_bundle.empty())
+    return Failure{exit_bad_order, "bad setting HTTPGET_CA_BUNDLE: on Windows the trusted authorities are those "
+                                   "of the system's certificate store"};
   std::string why;
-  if (!crack(order.uri, s.parts, why)) {
-    failure = {exit_bad_order, "bad URI " + order.uri + ": " + why};
-    return false;
-  }
+  if (!crack(order.uri, s.parts, why)) return Failure{exit_bad_order, "bad URI " + order.uri + ": " + why};
   const std::wstring agent = wide_ascii(settings.user_agent.empty() ? default_user_agent() : settings.user_agent);
   // The system's proxy settings: found automatically where Windows can
   // (8.1 and later), else as netsh winhttp set them.
@@ -231,17 +226,11 @@ bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Se
   if (!s.session)
     s.session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                 WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!s.session) {
-    failure = {exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
-    return false;
-  }
+  if (!s.session) return Failure{exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
   const int connect_ms = static_cast<int>(std::min<long>(settings.connect_timeout_ms, INT_MAX));
   WinHttpSetTimeouts(s.session.get(), connect_ms, connect_ms, 0, 0);
   s.connection.reset(WinHttpConnect(s.session.get(), s.parts.host.c_str(), s.parts.port, 0));
-  if (!s.connection) {
-    failure = {exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
-    return false;
-  }
+  if (!s.connection) return Failure{exit_other_failure, "WinHTTP cannot start: " + error_text(last_error())};
   s.verb = order.method == Order::Method::post ? L"POST" : L"GET";
   // The codings are decoded by the program, where a stream that ends early
   // is seen; WinHTTP's own decoding stays off.
@@ -250,7 +239,7 @@ bool Transfer::prepare(const Order& order, const RequestEntity& entity, const Se
     for (const std::string& line : entity.header_lines) s.headers += wide_ascii(line) + L"\r\n";
     s.body = entity.body;
   }
-  return true;
+  return {};
 }
 
 TransferResult Transfer::run(ResponseSink& sink) {

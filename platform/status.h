@@ -5,6 +5,7 @@
 // process-wide slot, and the compiler warns where a caller drops either.
 // The reason is an errno value on every host.
 #pragma once
+#include <cassert>
 #include <cerrno>
 #include <utility>
 
@@ -41,8 +42,12 @@ class [[nodiscard]] Result {
 
   constexpr bool ok() const { return status_.ok(); }
   constexpr explicit operator bool() const { return ok(); }
-  // The value; its type's default when the call failed.
-  constexpr const T& value() const { return value_; }
+  // The value; only of a call that succeeded (debug builds stop on any
+  // other).
+  constexpr const T& value() const {
+    assert(ok());
+    return value_;
+  }
   constexpr Status status() const { return status_; }
   constexpr int reason() const { return status_.reason(); }
   const char* text() const { return status_.text(); }

@@ -16,9 +16,10 @@ using httpget_testing::content_encoding_of;
 using httpget_testing::encode;
 
 struct Collect final : httpget::DecodedSink {
-  bool take(const char* data, std::size_t n) override {
+  httpget::Result<> take(const char* data, std::size_t n) override {
     text.append(data, n);
-    return text.size() <= limit;
+    if (text.size() > limit) return httpget::Failure{httpget::exit_too_large, "full"};
+    return {};
   }
   std::string text;
   std::size_t limit = std::string::npos;
@@ -35,15 +36,15 @@ std::string known_text() {
 std::string decode(const std::string& encoding, const std::string& body, std::size_t piece, std::string& out,
                    bool streams_required = false) {
   ContentDecoder decoder;
-  std::string error;
-  if (!decoder.set_codings(encoding, error)) return "refused: " + error;
+  if (httpget::Result<> set = decoder.set_codings(encoding); !set) return "refused: " + set.failure().reason;
   Collect sink;
   for (std::size_t at = 0; at < body.size(); at += piece)
-    if (decoder.decode(body.data() + at, std::min(piece, body.size() - at), sink, error) !=
-        ContentDecoder::Result::ok)
-      return "damaged: " + error;
+    if (httpget::Result<> decoded = decoder.decode(body.data() + at, std::min(piece, body.size() - at), sink);
+        !decoded)
+      return "damaged: " + decoded.failure().reason;
   out = sink.text;
-  return decoder.finish(streams_required, error) ? "whole" : "cut: " + error;
+  const httpget::Result<> finished = decoder.finish(streams_required);
+  return finished ? "whole" : "cut: " + finished.failure().reason;
 }
 
 TEST(ContentDecoder, DecodesWholeStreamsInAnySplitAndRefusesCutOnes) {
@@ -135,11 +136,13 @@ TEST(ContentDecoder, StopsWhenTheSinkRefuses) {
   // A bomb: 64 MiB of zeros in some 64 KiB of gzip.
   const std::string bomb = encode("gzip", std::string(64 << 20, '\0'));
   ContentDecoder decoder;
-  std::string error;
-  ASSERT_TRUE(decoder.set_codings("gzip", error));
+  ASSERT_TRUE(decoder.set_codings("gzip"));
   Collect sink;
   sink.limit = 1 << 20;
-  EXPECT_EQ(decoder.decode(bomb.data(), bomb.size(), sink, error), ContentDecoder::Result::refused_by_sink);
+  const httpget::Result<> decoded = decoder.decode(bomb.data(), bomb.size(), sink);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.failure().code, httpget::exit_too_large);  // the sink's own failure
+  EXPECT_EQ(decoded.failure().reason, "full");
   EXPECT_LE(sink.text.size(), (1u << 20) + 16384);
 }
 

@@ -25,16 +25,18 @@ const std::string post_order =
     "URI: https://bbs.example/read.cgi\n";
 
 TEST(OrderFile, ReadsTheOrdersWebpatrolWrites) {
-  Order order;
-  std::string error;
-  ASSERT_TRUE(httpget::parse_order_text(get_order, order, error)) << error;
+  httpget::Result<Order> parsed = httpget::parse_order_text(get_order);
+  ASSERT_TRUE(parsed) << parsed.failure().reason;
+  Order order = parsed.value();
   EXPECT_EQ(order.method, Order::Method::get);
   EXPECT_EQ(order.response_header, "C:\\TMP\\_RESHED_.$$$");
   EXPECT_EQ(order.response_body, "C:\\LOG\\00000057.htm");
   EXPECT_EQ(order.uri, "http://bbs.example/read.cgi?no=57");
   EXPECT_TRUE(order.request_header.empty());
 
-  ASSERT_TRUE(httpget::parse_order_text(post_order, order, error)) << error;
+  parsed = httpget::parse_order_text(post_order);
+  ASSERT_TRUE(parsed) << parsed.failure().reason;
+  order = parsed.value();
   EXPECT_EQ(order.method, Order::Method::post);
   EXPECT_EQ(order.request_header, "C:\\TMP\\_REQHED_.$$$");
   EXPECT_EQ(order.request_body, "C:\\TMP\\_REQBOD_.$$$");
@@ -50,9 +52,9 @@ TEST(OrderFile, KeepsValuesAsWrittenAndToleratesOrderAndCase) {
       "RESPONSE-HEADER: D:\\\x95\x5C\\h\n"
       "Response-Entity-Body: D:\\\x95\x5C\\b.htm\n"
       "Method: GET";
-  Order order;
-  std::string error;
-  ASSERT_TRUE(httpget::parse_order_text(text, order, error)) << error;
+  const httpget::Result<Order> parsed = httpget::parse_order_text(text);
+  ASSERT_TRUE(parsed) << parsed.failure().reason;
+  const Order& order = parsed.value();
   EXPECT_EQ(order.uri, "http://bbs.example/x ");
   EXPECT_EQ(order.response_header, "D:\\\x95\x5C\\h");
   EXPECT_EQ(order.response_body, "D:\\\x95\x5C\\b.htm");
@@ -102,10 +104,10 @@ TEST(OrderFile, RejectsUnusableOrdersWithTheReason) {
        "line 2: longer than 8192 bytes"},
   };
   for (const Case& c : cases) {
-    Order order;
-    std::string error;
-    EXPECT_FALSE(httpget::parse_order_text(c.text, order, error)) << c.text;
-    EXPECT_EQ(error, c.reason) << c.text;
+    const httpget::Result<Order> parsed = httpget::parse_order_text(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.failure().code, httpget::exit_bad_order);
+    EXPECT_EQ(parsed.failure().reason, c.reason) << c.text;
   }
 }
 
@@ -114,17 +116,18 @@ TEST(OrderFile, ReadsTheFileAsDosText) {
   std::string crlf;
   for (char ch : get_order) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   testing_support::write_file(dir / "order", crlf + "\x1aURI: ignored behind the end of the text\n");
-  Order order;
-  std::string error;
-  ASSERT_TRUE(httpget::read_order_file((dir / "order").c_str(), order, error)) << error;
-  EXPECT_EQ(order.uri, "http://bbs.example/read.cgi?no=57");
+  const httpget::Result<Order> read = httpget::read_order_file((dir / "order").c_str());
+  ASSERT_TRUE(read) << read.failure().reason;
+  EXPECT_EQ(read.value().uri, "http://bbs.example/read.cgi?no=57");
 
-  EXPECT_FALSE(httpget::read_order_file((dir / "absent").c_str(), order, error));
-  EXPECT_EQ(error, "cannot read order file " + (dir / "absent") + ": No such file or directory");
+  const httpget::Result<Order> absent = httpget::read_order_file((dir / "absent").c_str());
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.failure().reason, "cannot read order file " + (dir / "absent") + ": No such file or directory");
 
   testing_support::write_file(dir / "huge", std::string(httpget::order_size_limit + 1, '\n'));
-  EXPECT_FALSE(httpget::read_order_file((dir / "huge").c_str(), order, error));
-  EXPECT_EQ(error, "bad order file " + (dir / "huge") + ": larger than 65536 bytes");
+  const httpget::Result<Order> huge = httpget::read_order_file((dir / "huge").c_str());
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.failure().reason, "bad order file " + (dir / "huge") + ": larger than 65536 bytes");
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ const std::string& order_path() {
 }
 
 struct Sink final : httpget::DecodedSink {
-  bool take(const char* data, std::size_t n) override {
-    if (text.size() + n > limit) return false;
+  httpget::Result<> take(const char* data, std::size_t n) override {
+    if (text.size() + n > limit) return httpget::Failure{httpget::exit_too_large, "full"};
     text.append(data, n);
-    return true;
+    return {};
   }
   std::string text;
   static constexpr std::size_t limit = 1 << 20;
@@ -51,21 +51,17 @@ struct Sink final : httpget::DecodedSink {
 // "whole", "cut", "damaged", "refused" or "full", and what came out.
 std::string decode(const char* codings, const std::string& body, std::size_t piece, std::string& out) {
   httpget::ContentDecoder decoder;
-  std::string error;
-  if (!decoder.set_codings(codings, error)) return "refused";
+  if (!decoder.set_codings(codings)) return "refused";
   Sink sink;
   std::string verdict;
   for (std::size_t at = 0; at < body.size() && verdict.empty(); at += piece) {
-    switch (decoder.decode(body.data() + at, std::min(piece, body.size() - at), sink, error)) {
-      case httpget::ContentDecoder::Result::ok: break;
-      case httpget::ContentDecoder::Result::refused_by_sink: verdict = "full"; break;
-      case httpget::ContentDecoder::Result::bad_coding: verdict = "damaged"; break;
-    }
+    const httpget::Result<> decoded = decoder.decode(body.data() + at, std::min(piece, body.size() - at), sink);
+    if (!decoded) verdict = decoded.failure().code == httpget::exit_too_large ? "full" : "damaged";
   }
   out = sink.text;
   if (out.size() > Sink::limit) std::abort();
   if (!verdict.empty()) return verdict;
-  return decoder.finish(false, error) ? "whole" : "cut";
+  return decoder.finish(false) ? "whole" : "cut";
 }
 
 void fuzz_decoder(const std::uint8_t* data, std::size_t size) {
@@ -97,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c != '\r') text += c;
   }
 
-  httpget::Order order;
-  std::string error;
-  bool parsed = httpget::parse_order_text(text, order, error);
+  const httpget::Result<httpget::Order> result = httpget::parse_order_text(text);
+  const bool parsed = result.ok();
   if (parsed) {
+    const httpget::Order& order = result.value();
     bool post = order.method == httpget::Order::Method::post;
     if (!clean(order.uri) || !clean(order.response_header) || !clean(order.response_body)) std::abort();
     if (post != (clean(order.request_header) && clean(order.request_body))) std::abort();
@@ -110,18 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (lower.compare(0, 7, "http://") != 0 && lower.compare(0, 8, "https://") != 0) std::abort();
     }
-  } else if (error.empty()) {
+  } else if (result.failure().reason.empty()) {
     std::abort();
   }
 
   if (text.size() <= httpget::order_size_limit) {
     { std::ofstream(order_path(), std::ios::binary | std::ios::trunc) << bytes; }
-    httpget::Order from_file;
-    std::string file_error;
-    bool read = httpget::read_order_file(order_path().c_str(), from_file, file_error);
-    if (read != parsed) std::abort();
-    if (read && (from_file.uri != order.uri || from_file.response_body != order.response_body ||
-                 from_file.request_body != order.request_body))
+    const httpget::Result<httpget::Order> from_file = httpget::read_order_file(order_path().c_str());
+    if (from_file.ok() != parsed) std::abort();
+    if (parsed && (from_file.value().uri != result.value().uri ||
+                   from_file.value().response_body != result.value().response_body ||
+                   from_file.value().request_body != result.value().request_body))
       std::abort();
   }
   return 0;
