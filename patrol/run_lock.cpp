@@ -15,9 +15,31 @@ namespace {
 
 platform::LockFile settings_lock, work_lock;
 
-// False when another run holds the lock: the message is out then.
+// False when the run may not go on: another run holds the lock, or the lock
+// file is one that cannot serve (the message is out then). A lock file that
+// cannot be made because its directory may not be written is gone without:
+// nothing of the run can be written there either. A file system without
+// locks is gone without too, with a warning.
 bool take(platform::LockFile& lock, const char* lock_path, const char* what, const char* shown_path) {
-  if (lock.acquire(lock_path).reason() != EWOULDBLOCK) return true;
+  using Outcome = platform::LockFile::Outcome;
+  const platform::LockFile::Acquired taken = lock.acquire(lock_path);
+  switch (taken.outcome) {
+    case Outcome::held:
+    case Outcome::not_needed:
+    case Outcome::not_creatable:
+      return true;
+    case Outcome::no_locks_here:
+      print_message("このファイルシステムではロックできません。ロックせずに続けます: %s\n", lock_path);
+      return true;
+    case Outcome::busy:
+      break;
+    case Outcome::not_a_file:
+      print_message("ロックファイルが通常のファイルではありません: %s\n", lock_path);
+      return false;
+    case Outcome::failed:
+      print_message("ロックファイルをロックできません: %s: %s\n", lock_path, taken.why.text());
+      return false;
+  }
   const long holder = platform::LockFile::holder(lock_path);
   if (holder > 0)
     print_message("%sは別の巡回が使用中です (プロセス ID %ld): %s\n", what, holder, shown_path);

@@ -10,15 +10,32 @@ namespace platform {
 
 class LockFile {
  public:
+  // How a try to take the lock came out.
+  enum class Outcome {
+    held,           // this process holds it now
+    busy,           // another process holds it (EWOULDBLOCK)
+    not_needed,     // this host runs one program at a time and keeps none
+    no_locks_here,  // the file system keeps no locks
+    not_creatable,  // missing, and its directory may not be written
+    not_a_file,     // a link, a directory, a FIFO or a device has the name
+    failed,         // it cannot be opened or locked
+  };
+  struct [[nodiscard]] Acquired {
+    Outcome outcome;
+    Status why;  // the system's reason, but when held or not needed
+    explicit operator bool() const { return outcome == Outcome::held; }
+    int reason() const { return why.reason(); }
+  };
+
   LockFile() = default;
   ~LockFile();  // releases the lock
   LockFile(const LockFile&) = delete;
   LockFile& operator=(const LockFile&) = delete;
 
   // Takes the lock of the file at `dos_path` without waiting, creating the
-  // file (readable by everyone, never through a link) when it is missing.
-  // Fails with EWOULDBLOCK while another process holds it.
-  Status acquire(const char* dos_path);
+  // file (readable by everyone) when it is missing. Only a regular file
+  // serves: a link there is never followed.
+  Acquired acquire(const char* dos_path);
   void release();
   bool held() const { return fd_ >= 0; }
 

@@ -39,21 +39,34 @@ HANDLE open_lock_file(const wchar_t* path, DWORD rights, DWORD disposition, Stat
 
 LockFile::~LockFile() { release(); }
 
-Status LockFile::acquire(const char* dos_path) {
+LockFile::Acquired LockFile::acquire(const char* dos_path) {
   release();
   win32::WidePath path;
-  if (Status s = win32::to_wide_path(dos_path, path); !s) return s;
-  if (fault::next_operation_fails()) return Status::failure(EACCES);
+  if (Status s = win32::to_wide_path(dos_path, path); !s) return {Outcome::failed, s};
+  if (fault::next_operation_fails()) return {Outcome::failed, Status::failure(EACCES)};
   // Read-write to note the holder; a lock file of another user may only be
   // readable, which still locks.
   Status why;
   HANDLE h = open_lock_file(path.c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, why);
   bool writable = h != INVALID_HANDLE_VALUE;
-  if (!writable && why.reason() == EACCES) h = open_lock_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, why);
-  if (h == INVALID_HANDLE_VALUE) return why;
-  if (Status held = win32::lock_exclusive(h, false); !held) {
+  if (!writable && why.reason() == EACCES) {
+    // A directory under the name is refused as access; a missing file that
+    // cannot be made has a directory that may not be written.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {Outcome::not_creatable, why};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {Outcome::not_a_file, Status::failure(EISDIR)};
+    h = open_lock_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, why);
+  }
+  if (h == INVALID_HANDLE_VALUE) return {why.reason() == ELOOP ? Outcome::not_a_file : Outcome::failed, why};
+  if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
-    return held;
+    return {Outcome::not_a_file, Status::failure(EINVAL)};
+  }
+  if (Status locked = win32::lock_exclusive(h, false); !locked) {
+    CloseHandle(h);
+    if (locked.reason() == EWOULDBLOCK) return {Outcome::busy, locked};
+    if (locked.reason() == ENOTSUP) return {Outcome::no_locks_here, locked};
+    return {Outcome::failed, locked};
   }
   if (writable) {
     char text[24];
@@ -63,7 +76,7 @@ Status LockFile::acquire(const char* dos_path) {
       (void)WriteFile(h, text, static_cast<DWORD>(n), &put, nullptr);
   }
   fd_ = win32::int_of(h);
-  return Status();
+  return {Outcome::held, Status()};
 }
 
 void LockFile::release() {

@@ -136,6 +136,72 @@ INSTANTIATE_TEST_SUITE_P(
                     Sharing{"work_directory_only", false, true}),
     [](const testing::TestParamInfo<Sharing>& param) { return std::string(param.param.label); });
 
+// Something other than a regular file planted at a lock file's name (a link,
+// never followed, a directory, a FIFO) is a lock that cannot be taken: two
+// runs that share the work directory, or the configuration, and start
+// together through it both refuse before they write any work file, naming
+// the lock file, and end with status 1.
+TEST(PlantedLockFile, BothRunsRefuseWithoutTouchingAnything) {
+  enum class Kind { link, directory, fifo };
+  const struct {
+    const char* label;
+    bool work_lock;  // else the configuration's
+    Kind kind;
+  } cases[] = {
+      {"link at _LOCK_.$$$", true, Kind::link},       {"directory at _LOCK_.$$$", true, Kind::directory},
+      {"FIFO at _LOCK_.$$$", true, Kind::fifo},       {"link at webpatrol.LCK", false, Kind::link},
+      {"directory at webpatrol.LCK", false, Kind::directory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir home;
+    for (const char* d : {"a", "b", "temp_a", "temp_b", "pages"}) mkdir((home / d).c_str(), 0700);
+    serve_index(home / "pages", 1);
+    serve_index(home / "pages", 2);
+    const std::string cwd_a = home / "a", cwd_b = home / (c.work_lock ? "b" : "a");
+    const std::string temp_a = home / "temp_a", temp_b = home / (c.work_lock ? "temp_a" : "temp_b");
+    const std::string both = board(1, "0") + board(2, "0");
+    write_file(cwd_a + "/webpatrol.INI", both);
+    write_file(cwd_b + "/webpatrol.INI", both);
+    const std::string planted = c.work_lock ? temp_a + "/_LOCK_.$$$" : cwd_a + "/webpatrol.LCK";
+    write_file(home / "victim", "keep");
+    switch (c.kind) {
+      case Kind::link: ASSERT_EQ(symlink((home / "victim").c_str(), planted.c_str()), 0); break;
+      case Kind::directory: ASSERT_EQ(mkdir(planted.c_str(), 0700), 0); break;
+      case Kind::fifo: ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0); break;
+    }
+    Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
+                       {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+                       {"STANDIN_PAGES", home / "pages"}};
+    ChildProcess a, b;
+    env["TEMP"] = temp_a;
+    env["STANDIN_LOG"] = home / "log_a";
+    a.start(WEBPATROL_EXE, {"1"}, cwd_a, env, Streams::captured);
+    env["TEMP"] = temp_b;
+    env["STANDIN_LOG"] = home / "log_b";
+    b.start(WEBPATROL_EXE, {"2"}, cwd_b, env, Streams::captured);
+    const std::string shown = c.work_lock ? temp_a + "\\_LOCK_.$$$" : "webpatrol.LCK";
+    for (ChildProcess* run : {&a, &b}) {
+      const RunResult r = run->finish("");
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, banner + "ロックファイルが通常のファイルではありません: " + shown + "\n");
+    }
+    EXPECT_FALSE(file_exists(home / "log_a"));  // neither asked for anything
+    EXPECT_FALSE(file_exists(home / "log_b"));
+    EXPECT_EQ(read_file(cwd_a + "/webpatrol.INI"), both);
+    EXPECT_EQ(read_file(cwd_b + "/webpatrol.INI"), both);
+    for (const std::string& temp : {temp_a, temp_b}) {
+      Strings left = list_dir(temp);
+      std::erase(left, "_LOCK_.$$$");
+      EXPECT_EQ(left, Strings{}) << temp;
+    }
+    EXPECT_EQ(read_file(home / "victim"), "keep");
+    struct stat st;
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
+}
+
 // Two runs that share nothing both patrol.
 TEST(TwoRunsAtOnceSharingNothing, BothPatrol) {
   ScratchDir home;

@@ -1,6 +1,7 @@
 // The file services that let runs share a directory with other runs and
 // other users: exclusive temporary files, locks, kept permissions, links.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,7 +133,7 @@ TEST(LockFile, OneHolderAtATimeWhoseIdIsTold) {
     pid_t child = fork();
     if (child == 0) {
       platform::LockFile second;
-      platform::Status taken = second.acquire(path.c_str());
+      const platform::LockFile::Acquired taken = second.acquire(path.c_str());
       _exit(taken ? 0 : taken.reason() == EWOULDBLOCK ? 1 : 3);
     }
     int status = 0;
@@ -155,13 +156,73 @@ TEST(LockFile, OneHolderAtATimeWhoseIdIsTold) {
   EXPECT_TRUE(lock.acquire(path.c_str()));
 }
 
-TEST(LockFile, IsNeverTakenThroughALink) {
+// Only a regular file serves as a lock file: whatever else has the name is
+// never followed nor waited on, and is told apart from a lock held.
+TEST(LockFile, OnlyARegularFileServes) {
+  using Outcome = platform::LockFile::Outcome;
   ScratchDir dir;
   write_file(dir / "victim", "keep");
-  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "run.lock").c_str()), 0);
-  platform::LockFile lock;
-  EXPECT_EQ(lock.acquire((dir / "run.lock").c_str()).reason(), ELOOP);
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "directory").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    Outcome outcome;
+    int reason;
+  } cases[] = {
+      {"link", Outcome::not_a_file, ELOOP},      {"dangling", Outcome::not_a_file, ELOOP},
+      {"directory", Outcome::not_a_file, EISDIR}, {"fifo", Outcome::not_a_file, EINVAL},
+      {"new", Outcome::held, 0},
+  };
+  for (const auto& c : cases) {
+    platform::LockFile lock;
+    const platform::LockFile::Acquired got = lock.acquire((dir / c.name).c_str());
+    EXPECT_EQ(got.outcome, c.outcome) << c.name;
+    EXPECT_EQ(got.reason(), c.reason) << c.name;
+    EXPECT_EQ(lock.held(), c.outcome == Outcome::held) << c.name;
+  }
   EXPECT_EQ(read_file(dir / "victim"), "keep");
+  EXPECT_FALSE(file_exists(dir / "nowhere"));
+}
+
+// In a directory the user may not write (tried as nobody when this runs as
+// root, who may write anywhere): a missing lock file cannot be made, which
+// is told apart from one that is there and cannot be opened; one that may
+// only be read still locks.
+TEST(LockFile, DirectoryThatMayNotBeWritten) {
+  using Outcome = platform::LockFile::Outcome;
+  ScratchDir scratch;
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  const std::string dir = scratch / "closed";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  write_file(dir + "/readable", "");
+  write_file(dir + "/unreadable", "");
+  ASSERT_EQ(chmod((dir + "/readable").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir + "/unreadable").c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
+    }
+    const auto is = [&](const char* name, Outcome outcome, int reason) {
+      platform::LockFile lock;
+      const platform::LockFile::Acquired got = lock.acquire((dir + "/" + name).c_str());
+      return got.outcome == outcome && got.reason() == reason;
+    };
+    if (!is("missing", Outcome::not_creatable, EACCES)) _exit(1);
+    if (!is("unreadable", Outcome::failed, EACCES)) _exit(2);
+    if (!is("readable", Outcome::held, 0)) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: missing, 2: unreadable, 3: readable, 100: no user nobody";
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
 }
 
 TEST(FilePermissions, AreTakenFromAnotherFile) {

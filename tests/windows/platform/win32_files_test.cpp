@@ -132,6 +132,21 @@ TEST(Win32Files, ALockFileIsFreedWhenItsHolderIsKilled) {
   EXPECT_EQ(platform::LockFile::holder(path.c_str()), static_cast<long>(GetCurrentProcessId()));
 }
 
+// A directory under a lock file's name is no lock, nor is a file in a
+// directory that is not there, which cannot be made.
+TEST(Win32Files, ALockFileIsARegularFileOrNone) {
+  using Outcome = platform::LockFile::Outcome;
+  ScratchDir dir;
+  ASSERT_TRUE(platform::make_directory((dir / "run.lock").c_str()));
+  platform::LockFile lock;
+  const platform::LockFile::Acquired planted = lock.acquire((dir / "run.lock").c_str());
+  EXPECT_EQ(planted.outcome, Outcome::not_a_file);
+  EXPECT_EQ(planted.reason(), EISDIR);
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(lock.acquire((dir / "missing/run.lock").c_str()).outcome, Outcome::failed);
+  EXPECT_TRUE(lock.acquire((dir / "new.lock").c_str()));
+}
+
 TEST(Win32Files, TemporaryFilesAreNewAndLinksAreFollowed) {
   ScratchDir dir;
   write_file(dir / "page.htm", "old");
