@@ -1,5 +1,6 @@
 #include "patrol/lastno.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -81,53 +82,51 @@ Status write_new_settings(platform::TextReader& in, platform::TextWriter& out, s
   return in.status();
 }
 
-// Reads `file` from its start up to `offset`.
-Status read_up_to(platform::File& file, std::int64_t offset) {
-  char block[4096];
-  while (offset > 0) {
-    const std::size_t want = offset < static_cast<std::int64_t>(sizeof block) ? static_cast<std::size_t>(offset)
-                                                                               : sizeof block;
-    platform::Result<std::size_t> got = file.read(block, want);
-    if (!got) return got.status();
-    if (got.value() == 0) return Status::failure(EIO);  // shorter than it was read
-    offset -= static_cast<std::int64_t>(got.value());
-  }
-  return Status();
-}
-
-// Whether the file at `path` holds more from `offset` on than an end mark:
-// bytes other than CR, LF and Ctrl-Z.
-platform::Result<bool> text_from(const char* path, std::int64_t offset) {
+// Hands the bytes of the file at `path` from `offset` to its end to
+// `take(block, n)` in small blocks, until it answers false.
+template <class Take>
+Status read_from(const char* path, std::int64_t offset, Take take) {
   platform::File file;
   if (Status s = file.open(path, platform::File::Access::read); !s) return s;
-  if (Status s = read_up_to(file, offset); !s) return s;
-  char block[4096];
-  for (;;) {
-    platform::Result<std::size_t> got = file.read(block, sizeof block);
+  char block[512];
+  for (std::int64_t at = 0;;) {  // `at` counts the bytes passed over
+    const std::size_t want =
+        at < offset ? static_cast<std::size_t>(std::min<std::int64_t>(offset - at, sizeof block)) : sizeof block;
+    platform::Result<std::size_t> got = file.read(block, want);
     if (!got) return got.status();
-    if (got.value() == 0) return false;
-    for (std::size_t i = 0; i < got.value(); ++i)
-      if (block[i] != '\r' && block[i] != '\n' && block[i] != 0x1A) return true;
+    if (got.value() == 0) return at < offset ? Status::failure(EIO) : Status();  // EIO: it is shorter now
+    if (at < offset) {
+      at += static_cast<std::int64_t>(got.value());
+    } else if (!take(block, got.value())) {
+      return Status();
+    }
   }
 }
 
 // A Ctrl-Z ends the settings as they are read, but what the file holds from
 // there on is the user's: it follows the new text byte for byte, unless it
-// is no more than the file's end mark, which is left out.
+// is no more than the file's end mark (CR, LF and Ctrl-Z bytes), which is
+// left out.
 Status copy_from_ctrl_z(const char* path, std::int64_t offset, platform::TextWriter& out) {
-  platform::Result<bool> more = text_from(path, offset);
-  if (!more) return more.status();
-  if (!more.value()) return Status();
-  platform::File file;
-  if (Status s = file.open(path, platform::File::Access::read); !s) return s;
-  if (Status s = read_up_to(file, offset); !s) return s;
-  char block[4096];
-  for (;;) {
-    platform::Result<std::size_t> got = file.read(block, sizeof block);
-    if (!got) return got.status();
-    if (got.value() == 0) return Status();
-    if (Status s = out.put_bytes(block, got.value()); !s) return s;
-  }
+  bool text_follows = false;
+  if (Status s = read_from(path, offset,
+                           [&](const char* block, std::size_t n) {
+                             for (std::size_t i = 0; i < n && !text_follows; ++i)
+                               text_follows = block[i] != '\r' && block[i] != '\n' && block[i] != 0x1A;
+                             return !text_follows;
+                           });
+      !s)
+    return s;
+  if (!text_follows) return Status();
+  Status written;
+  if (Status s = read_from(path, offset,
+                           [&](const char* block, std::size_t n) {
+                             written = out.put_bytes(block, n);
+                             return written.ok();
+                           });
+      !s)
+    return s;
+  return written;
 }
 
 // The backup: a byte-for-byte copy of the configuration file at `target`,

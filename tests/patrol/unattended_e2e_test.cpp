@@ -47,6 +47,35 @@ std::string message_page(int n, int k) {
   return "<p>http://bbs.test/" + std::to_string(n) + "/?no=" + std::to_string(k) + "</p>\r\n";
 }
 
+// The home of two runs started together: their directories a and b, their
+// work directories temp_a and temp_b, and the stand-in's pages of boards 1
+// and 2.
+struct TwoRunsHome {
+  TwoRunsHome() {
+    for (const char* d : {"a", "b", "temp_a", "temp_b", "pages"}) mkdir((home / d).c_str(), 0700);
+    serve_index(home / "pages", 1);
+    serve_index(home / "pages", 2);
+  }
+  // Starts a patrol of board n in `cwd` with `temp` as TEMP; the stand-in
+  // logs its requests in `log` and answers each after `delay` seconds.
+  void start(ChildProcess& run, int n, const std::string& cwd, const std::string& temp, const std::string& log,
+             const char* delay) {
+    const Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
+                             {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+                             {"STANDIN_PAGES", home / "pages"}, {"STANDIN_DELAY", delay},
+                             {"TEMP", temp}, {"STANDIN_LOG", log}};
+    run.start(WEBPATROL_EXE, {std::to_string(n)}, cwd, env, Streams::captured);
+  }
+  ScratchDir home;
+};
+
+// What runs left in a work directory but its lock file, which stays.
+Strings work_files(const std::string& temp) {
+  Strings left = list_dir(temp);
+  std::erase(left, "_LOCK_.$$$");
+  return left;
+}
+
 // What two runs started together share.
 struct Sharing {
   const char* label;
@@ -64,15 +93,10 @@ class TwoRunsAtOnce : public testing::TestWithParam<Sharing> {};
 // is that board's own page.
 TEST_P(TwoRunsAtOnce, OneRefusesAndNoPageGoesAstray) {
   const Sharing& sharing = GetParam();
-  ScratchDir home;
-  for (const char* d : {"a", "b", "temp_a", "temp_b", "pages"}) mkdir((home / d).c_str(), 0700);
+  TwoRunsHome two;
+  const ScratchDir& home = two.home;
   const std::string cwd_a = home / "a", cwd_b = home / (sharing.same_configuration ? "a" : "b");
   const std::string temp_a = home / "temp_a", temp_b = home / (sharing.same_work_directory ? "temp_a" : "temp_b");
-  serve_index(home / "pages", 1);
-  serve_index(home / "pages", 2);
-  Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
-                     {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
-                     {"STANDIN_PAGES", home / "pages"}, {"STANDIN_DELAY", "0.15"}};
 
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -83,12 +107,8 @@ TEST_P(TwoRunsAtOnce, OneRefusesAndNoPageGoesAstray) {
       for (const char* out : {"/out1", "/out2"}) std::filesystem::remove_all(cwd + out);
 
     ChildProcess a, b;
-    env["TEMP"] = temp_a;
-    env["STANDIN_LOG"] = home / "log_a";
-    a.start(WEBPATROL_EXE, {"1"}, cwd_a, env, Streams::captured);
-    env["TEMP"] = temp_b;
-    env["STANDIN_LOG"] = home / "log_b";
-    b.start(WEBPATROL_EXE, {"2"}, cwd_b, env, Streams::captured);
+    two.start(a, 1, cwd_a, temp_a, home / "log_a", "0.15");
+    two.start(b, 2, cwd_b, temp_b, home / "log_b", "0.15");
     const int pid_a = a.pid(), pid_b = b.pid();
     RunResult ra = a.finish(""), rb = b.finish("");
 
@@ -119,11 +139,7 @@ TEST_P(TwoRunsAtOnce, OneRefusesAndNoPageGoesAstray) {
     if (!sharing.same_configuration) {
       EXPECT_EQ(read_file(loser_cwd + "/webpatrol.INI"), both);
     }
-    for (const std::string& temp : {temp_a, temp_b}) {
-      Strings left = list_dir(temp);
-      std::erase(left, "_LOCK_.$$$");
-      EXPECT_EQ(left, Strings{}) << temp;
-    }
+    for (const std::string& temp : {temp_a, temp_b}) EXPECT_EQ(work_files(temp), Strings{}) << temp;
     std::filesystem::remove(home / "log_a");
     std::filesystem::remove(home / "log_b");
   }
@@ -154,10 +170,8 @@ TEST(PlantedLockFile, BothRunsRefuseWithoutTouchingAnything) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    ScratchDir home;
-    for (const char* d : {"a", "b", "temp_a", "temp_b", "pages"}) mkdir((home / d).c_str(), 0700);
-    serve_index(home / "pages", 1);
-    serve_index(home / "pages", 2);
+    TwoRunsHome two;
+    const ScratchDir& home = two.home;
     const std::string cwd_a = home / "a", cwd_b = home / (c.work_lock ? "b" : "a");
     const std::string temp_a = home / "temp_a", temp_b = home / (c.work_lock ? "temp_a" : "temp_b");
     const std::string both = board(1, "0") + board(2, "0");
@@ -170,16 +184,9 @@ TEST(PlantedLockFile, BothRunsRefuseWithoutTouchingAnything) {
       case Kind::directory: ASSERT_EQ(mkdir(planted.c_str(), 0700), 0); break;
       case Kind::fifo: ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0); break;
     }
-    Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
-                       {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
-                       {"STANDIN_PAGES", home / "pages"}};
     ChildProcess a, b;
-    env["TEMP"] = temp_a;
-    env["STANDIN_LOG"] = home / "log_a";
-    a.start(WEBPATROL_EXE, {"1"}, cwd_a, env, Streams::captured);
-    env["TEMP"] = temp_b;
-    env["STANDIN_LOG"] = home / "log_b";
-    b.start(WEBPATROL_EXE, {"2"}, cwd_b, env, Streams::captured);
+    two.start(a, 1, cwd_a, temp_a, home / "log_a", "0");
+    two.start(b, 2, cwd_b, temp_b, home / "log_b", "0");
     const std::string shown = c.work_lock ? temp_a + "\\_LOCK_.$$$" : "webpatrol.LCK";
     for (ChildProcess* run : {&a, &b}) {
       const RunResult r = run->finish("");
@@ -190,11 +197,7 @@ TEST(PlantedLockFile, BothRunsRefuseWithoutTouchingAnything) {
     EXPECT_FALSE(file_exists(home / "log_b"));
     EXPECT_EQ(read_file(cwd_a + "/webpatrol.INI"), both);
     EXPECT_EQ(read_file(cwd_b + "/webpatrol.INI"), both);
-    for (const std::string& temp : {temp_a, temp_b}) {
-      Strings left = list_dir(temp);
-      std::erase(left, "_LOCK_.$$$");
-      EXPECT_EQ(left, Strings{}) << temp;
-    }
+    for (const std::string& temp : {temp_a, temp_b}) EXPECT_EQ(work_files(temp), Strings{}) << temp;
     EXPECT_EQ(read_file(home / "victim"), "keep");
     struct stat st;
     ASSERT_EQ(lstat(planted.c_str(), &st), 0);
