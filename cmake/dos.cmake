@@ -20,13 +20,14 @@ set(dos_flags "-m16 -march=i386 -fno-pic -fno-stack-protector -fno-asynchronous-
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics -include ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/runtime/library_templates.h")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
-# Small code in every build type: the image, the data and the stack share
-# one 64 KB segment.
+# The smallest code in every build type (CMake's own -O2 or -O3 would
+# follow these, so they are set whole): a program's code must fit one 64 KB
+# segment, and its data, heap and stack another.
 foreach(lang C CXX)
-  set(CMAKE_${lang}_FLAGS_DEBUG_INIT "-Os -g")
-  set(CMAKE_${lang}_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
-  set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO_INIT "-Os -g -DNDEBUG")
-  set(CMAKE_${lang}_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG")
+  set(CMAKE_${lang}_FLAGS_DEBUG "-Oz -g" CACHE STRING "")
+  set(CMAKE_${lang}_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "")
+  set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-Oz -g -DNDEBUG" CACHE STRING "")
+  set(CMAKE_${lang}_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "")
 endforeach()
 
 # The compiler's checks build libraries only: nothing links without the
