@@ -121,6 +121,8 @@ void* realloc(void* p, std::size_t n) {
 
 }  // extern "C"
 
+const std::nothrow_t std::nothrow{};
+
 std::new_handler std::set_new_handler(std::new_handler handler) noexcept {
   const std::new_handler old = installed_handler;
   installed_handler = handler;

@@ -1,4 +1,5 @@
-// The C library's byte, text and character-class functions, and getenv.
+// The C library's byte, text and character-class functions, atoi and
+// getenv.
 // Built with -ffreestanding -fno-builtin, so that the compiler does not turn
 // these loops back into calls of themselves.
 #include <cstddef>
@@ -51,6 +52,12 @@ std::size_t strlen(const char* s) {
   const char* p = s;
   while (*p != '\0') ++p;
   return static_cast<std::size_t>(p - s);
+}
+
+std::size_t strnlen(const char* s, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && s[i] != '\0') ++i;
+  return i;
 }
 
 int strcmp(const char* a, const char* b) {
@@ -113,6 +120,17 @@ int isxdigit(int c) { return isdigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' &
 int isprint(int c) { return c >= 0x20 && c < 0x7f; }
 int toupper(int c) { return islower(c) ? c - 'a' + 'A' : c; }
 int tolower(int c) { return isupper(c) ? c - 'A' + 'a' : c; }
+
+long atol(const char* s) {
+  while (isspace(static_cast<unsigned char>(*s))) ++s;
+  const bool negative = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  unsigned long n = 0;
+  for (; isdigit(static_cast<unsigned char>(*s)); ++s) n = n * 10 + static_cast<unsigned long>(*s - '0');
+  return negative ? static_cast<long>(0 - n) : static_cast<long>(n);
+}
+
+int atoi(const char* s) { return static_cast<int>(atol(s)); }
 
 char* getenv(const char* name) {
   const std::size_t n = strlen(name);
