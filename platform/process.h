@@ -11,7 +11,7 @@ constexpr int dos_file_not_found = 2;
 constexpr int dos_path_not_found = 3;
 
 // The separator of the directories listed in PATH on this host.
-#ifdef _WIN32
+#if defined(_WIN32) || defined(PLATFORM_DOS)
 constexpr char path_list_separator = ';';
 #else
 constexpr char path_list_separator = ':';

@@ -9,7 +9,7 @@ namespace platform {
 // The environment variables that name the work directory, in the order they
 // are looked at; the system's temporary directory, where there is one, and
 // then the program's own directory come after them.
-#ifdef _WIN32
+#if defined(_WIN32) || defined(PLATFORM_DOS)
 constexpr const char* work_directory_variables[] = {"TEMP", "TMP"};
 #else
 constexpr const char* work_directory_variables[] = {"TEMP", "TMP", "TMPDIR"};

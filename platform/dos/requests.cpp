@@ -14,6 +14,8 @@ int reason_of_dos_error(std::uint16_t code) {
     case 0x05: return EACCES;  // access denied (read-only, a directory, the root full)
     case 0x06: return EBADF;
     case 0x08: return ENOMEM;
+    case 0x0a: return E2BIG;    // an environment that is not valid
+    case 0x0b: return ENOEXEC;  // not a program DOS can load
     case 0x0f: return ENOENT;  // invalid drive: a drive that is not there
     case 0x11: return EXDEV;   // not the same device
     case 0x12: return ENOENT;  // no more files

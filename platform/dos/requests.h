@@ -36,6 +36,23 @@ void get_vector(std::uint8_t n, std::uint16_t& segment, std::uint16_t& offset);
 void set_vector_here(std::uint8_t n, void (*handler)());
 void set_vector(std::uint8_t n, std::uint16_t segment, std::uint16_t offset);
 
+// While one lives, Ctrl-C is DOS's own again (it ends the running child)
+// instead of this program's handler.
+class DosCtrlC {
+ public:
+  DosCtrlC();
+  ~DosCtrlC();
+  DosCtrlC(const DosCtrlC&) = delete;
+  DosCtrlC& operator=(const DosCtrlC&) = delete;
+
+ private:
+  std::uint16_t ours_segment_, ours_offset_;
+};
+
+// A child ended by Ctrl-C: this program is interrupted too, as its handler
+// would have it (noted, or the end at once).
+void child_ended_by_ctrl_c();
+
 // Whether two DOS paths name the same file: the same bytes but for the case
 // of single-byte letters.
 bool same_dos_path(const char* a, const char* b);

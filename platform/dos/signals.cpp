@@ -6,6 +6,7 @@
 #include "platform/signals.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos/requests.h"
@@ -68,11 +69,15 @@ namespace platform {
 
 namespace {
 
-// DOS puts the program's own vector back when it ends.
+// The handler DOS had before this program's; DOS puts it back itself when
+// the program ends.
+std::uint16_t dos_segment, dos_offset;
+bool installed;
+
 void install_once() {
-  static bool installed = false;
   if (installed) return;
   installed = true;
+  dos_host::get_vector(0x23, dos_segment, dos_offset);
   dos_host::set_vector_here(0x23, dos_ctrl_c_entry);
 }
 
@@ -106,6 +111,15 @@ void remove_noted_files() {
 
 namespace dos_host {
 
+DosCtrlC::DosCtrlC() {
+  get_vector(0x23, ours_segment_, ours_offset_);
+  if (installed) set_vector(0x23, dos_segment, dos_offset);
+}
+
+DosCtrlC::~DosCtrlC() { set_vector(0x23, ours_segment_, ours_offset_); }
+
+void child_ended_by_ctrl_c() { (void)dos_on_ctrl_c(); }
+
 bool noted_for_removal(const char* dos_path) {
   for (int i = 0; i < pending_capacity; ++i)
     if (pending_used[i] && same_dos_path(pending_paths[i].text, dos_path)) return true;
@@ -121,7 +135,8 @@ void catch_interruptions() {
 
 int interruption() { return first_interruption; }
 
-// DOS waits for a child by itself: there is nothing to note.
+// DOS waits for a child by itself, and Ctrl-C ends the child while it runs
+// (process.cpp): there is nothing to note.
 void note_running_child(int /*pid*/) {}
 
 }  // namespace platform
