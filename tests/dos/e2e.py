@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end runs of the DOS programs under DOSBox, headless, one case a call.
 
-  e2e.py CASE --dosbox DOSBOX --bin DIR --linux-extmend FILE --modules DIR --nasm NASM
+  e2e.py CASE --dosbox DOSBOX --bin DIR --linux-bin DIR --modules DIR --nasm NASM
+                --stand-in FILE
   e2e.py --list
 
 Every run has a folder of its own, mounted as drive C:, with its own DOSBox
@@ -20,6 +21,14 @@ Cases:
                      arguments, and no file left behind but those
   out_of_memory      EXTMEND.EXE renaming a module too large for its heap
                      says so and leaves the module as it was, and nothing else
+  patrol_*           WEBPATRO.EXE patrols a board through HTTPSTUB.COM, stored
+                     as HTTPGET.EXE, which answers from the pages the case
+                     prepared; the Linux webpatrol patrols the same board
+                     through the Linux tests' stand-in: the same messages and
+                     menu (after the program's name, the line ends and the
+                     work directory are put in one form), exit status,
+                     configuration file and backup, pages and orders, and no
+                     work file left behind (nor a lock file: DOS needs none)
 """
 
 import argparse
@@ -43,9 +52,10 @@ joysticktype=none
 RUNNER_FILES = ["RUNNER.COM", "I", "O", "E", "C", "RUN.BAT", "dosbox.conf"]
 
 
-def dosbox_run(options, folder, program, tail, stdin=b""):
-    """Runs C:\\PROGRAM with the command tail (bytes) in `folder` (drive C:):
-    (stdout, stderr, return code text)."""
+def dosbox_run(options, folder, program, tail, stdin=b"", environment=None):
+    """Runs C:\\PROGRAM with the command tail (bytes) and the environment
+    variables given (bytes) in `folder` (drive C:): (stdout, stderr, return
+    code text)."""
     shutil.copy(os.path.join(options.bin, "RUNNER.COM"), folder)
     with open(os.path.join(folder, "I"), "wb") as f:
         f.write(stdin)
@@ -53,6 +63,8 @@ def dosbox_run(options, folder, program, tail, stdin=b""):
     if len(line) > 126:
         sys.exit("e2e.py: the command line does not fit DOS: %r" % line)
     with open(os.path.join(folder, "RUN.BAT"), "wb") as f:
+        for name, value in (environment or {}).items():
+            f.write(b"SET " + name + b"=" + value + b"\r\n")
         f.write(line + b"\r\n")
     with open(os.path.join(folder, "dosbox.conf"), "w") as f:
         f.write(CONFIG)
@@ -151,7 +163,7 @@ def extmend(options, case):
                     f.write(b"abandoned")
         shutil.copy(os.path.join(options.bin, "EXTMEND.EXE"), sides["dos"])
         out, err, code = dosbox_run(options, sides["dos"], "EXTMEND.EXE", b" ".join(arguments))
-        linux = subprocess.run([options.linux_extmend] + arguments, cwd=sides["linux"], capture_output=True,
+        linux = subprocess.run([os.path.join(options.linux_bin, "extmend")] + arguments, cwd=sides["linux"], capture_output=True,
                                env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"})
         check(code == str(linux.returncode), "exit %s as on Linux (%d)" % (code, linux.returncode))
         check(out == linux.stdout.replace(b"\n", b"\r\n"), "the output of Linux, with CR LF: %r" % out[-400:])
@@ -196,18 +208,136 @@ def out_of_memory(options):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+PATROL_CONFIG = """; 巡回のテスト
+MSG_COL=3
+MSG_ATR=1
+ERR_MSG_COL=2
+ERR_MSG_ATR=2
+
+@1 テスト掲示板
+URL=http://bbs.example/index.html
+MAXNO_KEY=No\\.
+REQUEST_URL=http://bbs.example/msg/%%%.html
+OUTDIR=PAGES
+PREFIX=dm
+LASTNO={lastno}
+READMAX=100
+ENDCMD=echo stored %f as %n
+
+@2 二番目の掲示板
+URL=http://two.example/
+MAXNO_KEY=No\\.
+REQUEST_URL=http://two.example/%%%.htm
+OUTDIR=TWO
+PREFIX=tw
+LASTNO=1
+READMAX=2
+"""
+INDEX_PAGE = "<html>\r\n<p>No.3 最新</p>\r\n</html>\r\n".encode("cp932")
+
+# patrol: (arguments, standard input (lines), LASTNO of board 1, the
+# request that fails, or None).
+PATROL_CASES = {
+    "patrol": ("1", [], 0, None),
+    "patrol_menu": ("/m", ["2"], 0, None),
+    "patrol_up_to_date": ("1", [], 3, None),
+    "patrol_failing_message": ("1", [], 0, 3),
+    "patrol_failing_index": ("2 1", [], 0, 1),
+}
+
+
+def patrol(options, case):
+    arguments, lines, lastno, failing = PATROL_CASES[case]
+    config = PATROL_CONFIG.format(lastno=lastno).replace("\n", "\r\n").encode("cp932")
+    scratch = tempfile.mkdtemp(prefix="dos-patrol.")
+    try:
+        dos, linux = os.path.join(scratch, "dos"), os.path.join(scratch, "linux")
+        dos_pages, linux_pages = os.path.join(dos, "PAGES_IN"), os.path.join(scratch, "pages")
+        for folder in (dos, dos_pages, linux, linux_pages):
+            os.makedirs(folder)
+        # Each stand-in's page of the first request, the index page of the
+        # board patrolled first.
+        first = arguments.split()[0] if arguments != "/m" else lines[0]
+        index_key = "http___bbs.example_index.html" if first == "1" else "http___two.example_"
+        with open(os.path.join(dos_pages, "PAGE1"), "wb") as f:
+            f.write(INDEX_PAGE)
+        with open(os.path.join(linux_pages, index_key), "wb") as f:
+            f.write(INDEX_PAGE)
+        with open(os.path.join(dos, "WEBPATRO.INI"), "wb") as f:
+            f.write(config)
+        with open(os.path.join(linux, "webpatrol.INI"), "wb") as f:
+            f.write(config)
+        shutil.copy(os.path.join(options.bin, "WEBPATRO.EXE"), dos)
+        shutil.copy(os.path.join(options.bin, "HTTPSTUB.COM"), os.path.join(dos, "HTTPGET.EXE"))
+        shutil.copy(options.stand_in, os.path.join(linux, "httpget.exe"))
+
+        variables = {b"TEMP": b"C:\\", b"STANDIN_LOG": b"C:\\SLOG.TXT", b"STANDIN_PAGES": b"C:\\PAGES_IN"}
+        if failing is not None:
+            variables[b"STANDIN_FAIL"] = str(failing).encode()
+        out, err, code = dosbox_run(options, dos, "WEBPATRO.EXE", arguments.encode(),
+                                    "".join(l + "\r\n" for l in lines).encode(), variables)
+        environment = {"LC_ALL": "C", "PATH": "/usr/bin:/bin", "HOME": linux, "TEMP": linux,
+                       "STANDIN_LOG": os.path.join(linux, "SLOG.TXT"), "STANDIN_PAGES": linux_pages}
+        if failing is not None:
+            environment["STANDIN_FAIL"] = str(failing)
+        ran = subprocess.run([os.path.join(options.linux_bin, "webpatrol")] + arguments.split(), cwd=linux,
+                             input="".join(l + "\n" for l in lines).encode(), capture_output=True, env=environment)
+
+        # One form for both: the program's name, the console's line ends,
+        # the work directory and the separators of paths.
+        def dos_form(text, console=True):
+            if console:  # a newline is CR LF on the DOS console
+                text = text.replace(b"\r\n", b"\n")
+            text = text.replace(b"WEBPATRO.EXE", b"webpatrol")
+            return text.replace(b"WEBPATRO.", b"webpatrol.").replace(b"C:\\", b"WORK/").replace(b"\\", b"/")
+
+        def linux_form(text):
+            for work in (linux.encode() + b"\\", linux.encode() + b"/"):
+                text = text.replace(work, b"WORK/")
+            return text.replace(b"\\", b"/")
+
+        check(code == str(ran.returncode), "exit %s as on Linux (%d)" % (code, ran.returncode))
+        check(dos_form(out) == linux_form(ran.stdout), "standard output as on Linux: %r" % out[-300:])
+        check(dos_form(err) == linux_form(ran.stderr), "messages as on Linux: %r ~ %r" % (err[-400:], ran.stderr[-400:]))
+        logs = [open(path, "rb").read() if os.path.exists(path) else b""
+                for path in (os.path.join(dos, "SLOG.TXT"), os.path.join(linux, "SLOG.TXT"))]
+        orders = [dos_form(logs[0], console=False), linux_form(logs[1])]
+        at = next((i for i, (a, b) in enumerate(zip(*orders)) if a != b), min(map(len, orders)))
+        check(orders[0] == orders[1], "the orders as on Linux: %r ~ %r" % (orders[0][at:at + 80], orders[1][at:at + 80]))
+
+        def files(folder, leave):
+            found = {}
+            for root, _, names in os.walk(folder):
+                for name in names:
+                    path = os.path.join(root, name)
+                    relative = os.path.relpath(path, folder).replace("webpatrol.", "WEBPATRO.")
+                    if relative not in leave:
+                        found[relative.upper()] = open(path, "rb").read()
+            return found
+
+        mine = files(dos, set(RUNNER_FILES) | {"WEBPATRO.EXE", "HTTPGET.EXE", "SLOG.TXT", "PAGES_IN/PAGE1"})
+        # DOS runs one program at a time and keeps no lock files.
+        theirs = files(linux, {"httpget.exe", "SLOG.TXT", "WEBPATRO.LCK", "_LOCK_.$$$"})
+        check(sorted(mine) == sorted(theirs), "the files left are Linux's: %s ~ %s" % (sorted(mine), sorted(theirs)))
+        for name in sorted(set(mine) & set(theirs)):
+            check(mine[name] == theirs[name], "%s holds Linux's bytes" % name)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", nargs="?")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--dosbox")
     parser.add_argument("--bin")
-    parser.add_argument("--linux-extmend")
+    parser.add_argument("--linux-bin")
+    parser.add_argument("--stand-in")
     parser.add_argument("--modules")
     parser.add_argument("--nasm")
     options = parser.parse_args()
     if options.list:
-        print(";".join(["runtime", "out_of_memory"] + list(EXTMEND_CASES)))
+        print(";".join(["runtime", "out_of_memory"] + list(EXTMEND_CASES) + list(PATROL_CASES)))
         return
     if options.case == "runtime":
         runtime(options)
@@ -215,6 +345,8 @@ def main():
         out_of_memory(options)
     elif options.case in EXTMEND_CASES:
         extmend(options, options.case)
+    elif options.case in PATROL_CASES:
+        patrol(options, options.case)
     else:
         sys.exit("e2e.py: no case %r" % options.case)
     print("%s: %s" % (options.case, "failed" if failures else "passed"))
