@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "index_page.h"
+#include "japanese.h"
 #include "match/compiled_pattern.h"
 #include "peers.h"
 #include "texts.h"
@@ -63,10 +64,18 @@ std::string duration(double seconds) {
 }
 
 // The six engines on one pattern: this matcher three times, then the peers.
+// PCRE2 takes the pattern's bytes as they are, or bytes, the same search
+// spelt out for a reader of bytes; Oniguruma the pattern in its Ruby syntax
+// or, for the Japanese shapes, in its POSIX extended one.
 struct Engines {
-  explicit Engines(const std::string& pattern, PatternDialect dialect = PatternDialect::webpatrol)
-      : compiled(pattern.c_str(), dialect), onig(pattern), pcre(pattern, false), jit(pattern, true) {
-    const std::string key = pattern;
+  explicit Engines(const std::string& source, PatternDialect dialect = PatternDialect::webpatrol)
+      : Engines(source, source, ONIG_SYNTAX_RUBY, dialect) {}
+  explicit Engines(const ShiftJisPattern& japanese)
+      : Engines(japanese.pattern, japanese.bytes, ONIG_SYNTAX_POSIX_EXTENDED, PatternDialect::webpatrol) {}
+  Engines(const std::string& source, const std::string& bytes, OnigSyntaxType* syntax, PatternDialect dialect)
+      : pattern(source), compiled(source.c_str(), dialect), onig(source, syntax), pcre(bytes, false),
+        jit(bytes, true) {
+    const std::string key = source;
     all = {
         {"matchPattern",
          [key, dialect](const char* text, std::size_t) -> long {
@@ -98,6 +107,7 @@ struct Engines {
   Engines(const Engines&) = delete;
   Engines& operator=(const Engines&) = delete;
 
+  std::string pattern;
   match::CompiledPattern compiled;
   Oniguruma onig;
   Pcre2 pcre, jit;
@@ -145,8 +155,8 @@ std::vector<double> medianTimes(const Engines& engines, int rounds,
 }
 
 // One text, one call at a time.
-void timeShape(const std::string& workload, const std::string& pattern, const std::string& text, int rounds) {
-  Engines engines(pattern);
+void timeShape(const std::string& workload, const Engines& engines, const std::string& text, int rounds) {
+  const std::string& pattern = engines.pattern;
   const std::size_t count = engines.all.size();
   std::vector<long> results(count);
   std::vector<bool> gaveUp(count);
@@ -172,6 +182,38 @@ void timeShape(const std::string& workload, const std::string& pattern, const st
     return static_cast<double>(reps[e]);
   });
   printRows(workload, figures, gaveUp, false, engines);
+}
+
+void timeShape(const std::string& workload, const std::string& pattern, const std::string& text, int rounds) {
+  timeShape(workload, Engines(pattern), text, rounds);
+}
+
+// Every piece of a page searched on its own, as the survey searches them
+// with a key that is no number's; time per piece. Every engine must find the
+// same match in every piece.
+void timePieces(const std::string& workload, const ShiftJisPattern& japanese, const IndexPieces& pieces, int rounds) {
+  Engines engines(japanese);
+  const std::size_t count = engines.all.size();
+  auto scan = [&](const Search& search) {
+    long found = 0;
+    for (std::size_t k = 0; k < pieces.offsets.size(); ++k) {
+      const long end = search(pieces.bytes.data() + pieces.offsets[k], pieces.lengths[k]);
+      if (end >= 0) found += 1 + end;
+    }
+    return found;
+  };
+  const long expected = scan(engines.all[1].search);
+  for (std::size_t e = 0; e < count; ++e) {
+    if (scan(engines.all[e].search) != expected) {
+      std::fprintf(stderr, "%s finds other matches than this matcher on %s\n", engines.all[e].name, workload.c_str());
+      std::exit(1);
+    }
+  }
+  const std::vector<double> figures = medianTimes(engines, rounds, [&](std::size_t, const Search& search) {
+    scan(search);
+    return static_cast<double>(pieces.offsets.size());
+  });
+  printRows(workload, figures, std::vector<bool>(count, false), false, engines);
 }
 
 // extmend's loop: every name of a module searched in turn, in its dialect;
@@ -304,6 +346,52 @@ int main(int argc, char** argv) {
   const std::vector<std::string> names = symbolNames(4000);
   for (const char* pattern : {"^_ext", "^_(ext|pub)[a-z]*_0*[1-9][0-9]*$"})
     workloads.push_back([=, &names] { timeNames(pattern, names, rounds); });
+
+  // The Japanese shapes: a 1 MB index page laid out as a table, its pieces
+  // searched one by one, and Japanese lines and words.
+  const IndexPieces table = cutIntoPieces(makeTablePage(1000000), true);
+  std::string keyLast = makeTablePage(1000000);
+  keyLast.insert(keyLast.size() - 1, absentKey().pattern);
+  const IndexPieces tableKeyLast = cutIntoPieces(keyLast, true);
+  const std::string pieceCount = std::to_string(table.offsets.size());
+  const std::string onTable = " on each of " + pieceCount + " pieces of a 1 MB Shift-JIS index page, per piece";
+  workloads.push_back([=, &table] { timePieces("a Shift-JIS literal that never matches (`最終記事番号`)" + onTable, absentKey(), table, rounds); });
+  workloads.push_back([=, &tableKeyLast] {
+    timePieces("that literal only at the very end of the page" + onTable, absentKey(), tableKeyLast, rounds);
+  });
+  for (std::size_t length : {255u, 1023u}) {
+    workloads.push_back([=] {
+      timeShape("`最終記事番号` at the end of a " + std::to_string(length) + "-byte Shift-JIS text",
+                Engines(absentKey()), textEndingWith(absentKey().pattern, length, true), rounds);
+    });
+  }
+  for (std::size_t count : {4u, 16u, 64u}) {
+    workloads.push_back([=] {
+      const std::vector<std::string> words = kanjiWords(count);
+      timeShape("alternation of " + std::to_string(count) +
+                    " kanji words, the last at the end of a 255-byte Shift-JIS text",
+                Engines(alternationOf(words)), textEndingWith(words.back(), 255, true), rounds);
+    });
+  }
+  workloads.push_back([=, &table] { timePieces("`[ぁ-ん]+記事`" + onTable, hiraganaWord(), table, rounds); });
+  workloads.push_back([=, &table] {
+    timePieces("`[^ぁ-ん<>]*番号`, never matches," + onTable, notHiraganaRun(), table, rounds);
+  });
+  const ShiftJisPattern cellNumber{"<td>[^<]*<b>No\\.", "<td>[^<]*<b>No\\."};
+  for (std::size_t length : {255u, 1023u}) {
+    workloads.push_back([=] {
+      timeShape("`<td>[^<]*<b>No\\.` on a " + std::to_string(length) + "-byte line of table cells",
+                Engines(cellNumber), cellsEndingWithNumber(length), rounds);
+    });
+  }
+  workloads.push_back([=] {
+    const ShiftJisPattern tagAt{">[^<]*@", ">[^<]*@"};
+    timeShape("`>[^<]*@` on `(>あいう)*<@`, 254 bytes", Engines(tagAt), hiraganaTagsThenAt(255), rounds);
+  });
+  workloads.push_back([=, &table] {
+    timePieces("`投稿者：<b>[^<]*</b> 削除`, never matches," + onTable, posterAndDelete(), table, rounds);
+  });
+
   for (std::size_t k = 0; k < workloads.size(); ++k)
     if (only < 0 || static_cast<std::size_t>(only) == k) workloads[k]();
   onig_end();

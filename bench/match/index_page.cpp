@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdint>
 
+#include "platform/sjis.h"
+
 namespace {
 
 // A fixed generator, so every run scans the same page.
@@ -56,14 +58,17 @@ std::string makeIndexPage(int messages) {
   return page;
 }
 
-IndexPieces cutIntoPieces(const std::string& page) {
+IndexPieces cutIntoPieces(const std::string& page, bool atBoundaries) {
   IndexPieces pieces;
   pieces.pageBytes = page.size();
   std::size_t at = 0;
   while (at < page.size()) {
     std::size_t length = 0;
     while (length < 255 && at + length < page.size()) {
-      if (page[at + length++] == '\n') {
+      const bool lead = platform::is_sjis_lead(static_cast<unsigned char>(page[at + length]));
+      if (atBoundaries && lead && length + 2 > 255) break;
+      length += atBoundaries && lead ? 2 : 1;
+      if (page[at + length - 1] == '\n') {
         ++pieces.lines;
         break;
       }

@@ -18,4 +18,6 @@ struct IndexPieces {
 // first, about four lines each.
 std::string makeIndexPage(int messages);
 
-IndexPieces cutIntoPieces(const std::string& page);
+// With atBoundaries, a piece that would end in the first byte of a
+// double-byte character ends before it instead.
+IndexPieces cutIntoPieces(const std::string& page, bool atBoundaries = false);

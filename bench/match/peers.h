@@ -18,10 +18,10 @@ inline constexpr long kGaveUp = -2;
 
 class Oniguruma {
  public:
-  explicit Oniguruma(const std::string& pattern) {
+  explicit Oniguruma(const std::string& pattern, OnigSyntaxType* syntax = ONIG_SYNTAX_RUBY) {
     OnigErrorInfo error;
     const auto* p = reinterpret_cast<const OnigUChar*>(pattern.c_str());
-    if (onig_new(&regex_, p, p + pattern.size(), ONIG_OPTION_NONE, ONIG_ENCODING_SJIS, ONIG_SYNTAX_RUBY, &error) !=
+    if (onig_new(&regex_, p, p + pattern.size(), ONIG_OPTION_NONE, ONIG_ENCODING_SJIS, syntax, &error) !=
         ONIG_NORMAL) {
       std::fprintf(stderr, "Oniguruma refuses %s\n", pattern.c_str());
       std::exit(1);

@@ -42,6 +42,10 @@ std::string textEndingWith(const std::string& tail, std::size_t length, bool shi
     filler += shiftJis ? kShiftJisFiller[k % std::size(kShiftJisFiller)] : kAsciiFiller[k % std::size(kAsciiFiller)];
     ++k;
   }
+  return fillerThen(filler, tail, length);
+}
+
+std::string fillerThen(const std::string& filler, const std::string& tail, std::size_t length) {
   // Cut at a character boundary, padding with blanks to the length.
   std::size_t room = length - tail.size(), cut = 0;
   while (cut < room) {

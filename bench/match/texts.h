@@ -8,6 +8,10 @@
 // it matching the keys below) cut at a character boundary, then tail.
 std::string textEndingWith(const std::string& tail, std::size_t length, bool shiftJis);
 
+// The filler (at least length bytes) cut at a character boundary, padded
+// with blanks, then tail: exactly length bytes.
+std::string fillerThen(const std::string& filler, const std::string& tail, std::size_t length);
+
 // The first count of 64 literal words for an alternation, none of which
 // stands in the filler.
 std::vector<std::string> alternationWords(std::size_t count);
