@@ -80,6 +80,28 @@ std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
   return static_cast<std::uint16_t>(((256u * high + low + 0x1FA1u) & 0xFFFFu) & 0x7F7Fu);
 }
 
+bool wellFormedPair(std::uint16_t code, unsigned char& lead, unsigned char& trail) {
+  // doubleByteCode's steps backwards: the high byte is 2 * lead + 0x1F plus
+  // the carry of the low byte (modulo 0x80), and 2 * lead is even, so the
+  // high byte's parity gives the carry.
+  // (A code of 0x8000 to 0x80FF has a high byte of 0, see doubleByteCode.)
+  const unsigned high = code >= 0x8000 ? (code >> 8) - 0x80 : code >> 8, low = code & 0xFFu;
+  if (high > 0x7F || low < 0x21 || low > 0x7E) return false;
+  const unsigned carry = (high & 1u) ? 0 : 1;
+  const unsigned twice = (high - 0x1Fu - carry) & 0x7Fu;
+  // The second byte less 0x1F, as sjisToJis turns it before adding 0x1FA1.
+  const unsigned turned = carry ? low + 0x5F : low - 0x21;
+  const unsigned second = carry ? turned + 0x1F : turned + (turned < 0x3F ? 0x40 : 0x41);
+  for (unsigned half = twice / 2; half < 0x100; half += 0x40) {
+    if (!platform::is_sjis_lead(static_cast<unsigned char>(half))) continue;
+    if (doubleByteCode(static_cast<unsigned char>(half), static_cast<unsigned char>(second)) != code) continue;
+    lead = static_cast<unsigned char>(half);
+    trail = static_cast<unsigned char>(second);
+    return true;
+  }
+  return false;
+}
+
 std::size_t countCharacters(const unsigned char* from, const unsigned char* to) {
   // Text without a byte of 0x80 or more, the common start of a line, is one
   // character per byte.

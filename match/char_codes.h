@@ -27,6 +27,13 @@ inline std::uint16_t doubleByteCode(unsigned char lead, unsigned char trail) {
   return code < 0x100 ? static_cast<std::uint16_t>(code | 0x8000) : code;
 }
 
+// The pair of bytes of a well-formed double-byte character (second byte
+// 0x40 to 0x7E or 0x80 to 0xFC) whose doubleByteCode is code; false when no
+// such pair has it. A text character has that code only as this pair, or,
+// when the second byte is 0x80, with 0x7F in its place: the one second byte
+// outside those ranges whose code a well-formed pair shares.
+bool wellFormedPair(std::uint16_t code, unsigned char& lead, unsigned char& trail);
+
 // Bytes of the text character with this code.
 inline unsigned codeBytes(std::uint16_t code) { return code < 0x100 ? 1 : 2; }
 

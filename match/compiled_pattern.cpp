@@ -33,7 +33,7 @@ MatchOutcome CompiledPattern::findBytes(ByteSpan* span, const char* text, std::s
 
 MatchOutcome CompiledPattern::searchWords(ByteSpan* span, const unsigned char* bytes, std::size_t length) const {
   const auto wordCount = static_cast<std::size_t>(wordCount_);
-  if (!literalEndsFit(words_, facts_, bytes, length)) return MatchOutcome::notFound;
+  if (!literalsFit(words_, facts_, bytes, length)) return MatchOutcome::notFound;
   std::size_t firstRun;
   if (!holdsRuns(words_, facts_, bytes, length, &firstRun)) return MatchOutcome::notFound;
   std::uint16_t codes[kMaxTextBytes + 1];

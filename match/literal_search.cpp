@@ -103,14 +103,20 @@ MatchOutcome searchLiteral(ByteSpan* span, const std::uint16_t* words, const Pat
   return MatchOutcome::found;
 }
 
-bool literalEndsFit(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes,
-                    std::size_t length) {
+bool literalsFit(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes,
+                 std::size_t length) {
   const LiteralChars& head = facts.head;
   if (facts.anchored && !head.empty() && (head.matchesNothing || !literalStandsAt(words, head, bytes, length, 0)))
     return false;
   const LiteralChars& tail = facts.tail;
-  if (tail.empty()) return true;
-  return !tail.matchesNothing && literalEndsAt(words, tail, bytes, charactersEnd(bytes, length));
+  if (!tail.empty() && (tail.matchesNothing || !literalEndsAt(words, tail, bytes, charactersEnd(bytes, length))))
+    return false;
+  // The last first: a key's last characters tell it apart most often.
+  for (std::size_t k = facts.requiredCount; k-- != 0;) {
+    const LiteralChars& chars = facts.required[k];
+    if (chars.matchesNothing || findLiteral(words, chars, bytes, length) == kNowhere) return false;
+  }
+  return true;
 }
 
 }  // namespace match

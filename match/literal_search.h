@@ -41,10 +41,11 @@ inline MatchOutcome literalSearch(ByteSpan* span, const std::uint16_t* words, co
   return MatchOutcome::found;
 }
 
-// Whether a match can stand in the text as far as its literal ends tell: an
-// anchored pattern's text begins with its head, and the text of a pattern
-// that ends with "$" ends with its tail.
-bool literalEndsFit(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes,
-                    std::size_t length);
+// Whether a match can stand in the text as far as its literal characters
+// tell: an anchored pattern's text begins with its head, the text of a
+// pattern that ends with "$" ends with its tail, and the text holds the
+// characters every match holds (facts.required).
+bool literalsFit(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes,
+                 std::size_t length);
 
 }  // namespace match

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "match/char_codes.h"
 #include "match/compile.h"
 #include "platform/sjis.h"
 
@@ -53,26 +54,55 @@ constexpr SingleBytes kSingleBytes;
 // single-byte character.
 inline unsigned singleByteRarity(std::uint16_t w) { return w < 0x100 ? kSingleBytes.rarity[w] : 0; }
 
+// How seldom the bytes of a double-byte character stand in a Japanese page:
+// kana and punctuation (lead bytes 0x81 to 0x83) are everywhere, so are the
+// second bytes of hiragana (0x9F to 0xF1) and ASCII letters in lower case;
+// a kanji's lead byte less so, a kanji's second byte that is a capital or a
+// rare sign seldom.
+inline unsigned leadRarity(unsigned char lead) { return lead <= 0x83 ? 1 : 2; }
+inline unsigned trailRarity(unsigned char lead, unsigned char trail) {
+  if (lead <= 0x83) return 1;
+  if (trail < 0x80) return kSingleBytes.rarity[trail] > 1 ? kSingleBytes.rarity[trail] : 1;
+  return trail >= 0x9F && trail <= 0xF1 ? 1 : 2;
+}
+
+// Takes the byte at offset of a literal as its rarest when it is rarer than
+// the one found before. Of two bytes as rare the later one is taken: a
+// word's end tells it apart from its kin more often than its start (記事番号
+// from 記事).
+inline void considerRare(LiteralChars& chars, unsigned& rarest, std::size_t offset, unsigned char byte,
+                         unsigned rarity) {
+  if (rarity < rarest) return;
+  rarest = rarity;
+  chars.rare = static_cast<int>(offset);
+  chars.rareByte = byte;
+}
+
 // The characters of the words [at, end), items that are each one literal
-// character.
+// character. A double-byte character's bytes are looked for only when it is
+// a well-formed pair, which no other pair of bytes shares (but for a second
+// byte of 0x80, whose 0x7F twin has the same code: such a second byte is
+// never the byte looked for).
 LiteralChars describeChars(const std::uint16_t* words, std::size_t at, std::size_t end) {
   LiteralChars chars;
   chars.at = static_cast<std::uint16_t>(at);
   chars.end = static_cast<std::uint16_t>(end);
+  unsigned rarest = 0;
   for (std::size_t i = at; i != end; i = literalItemEnd(words, i)) {
     const auto code = static_cast<std::uint16_t>(literalCode(words, i));
     if (code >= 0x100) {
+      unsigned char lead, trail;
+      if (wellFormedPair(code, lead, trail)) {
+        considerRare(chars, rarest, chars.bytes, lead, leadRarity(lead));
+        if (trail != 0x80) considerRare(chars, rarest, chars.bytes + 1u, trail, trailRarity(lead, trail));
+      }
       chars.plain = false;
       chars.bytes += 2;
       continue;
     }
     const unsigned rarity = singleByteRarity(code);
-    if (rarity == 0) {
-      chars.matchesNothing = true;
-    } else if (chars.rare < 0 || rarity > singleByteRarity(chars.rareByte)) {
-      chars.rare = chars.bytes;
-      chars.rareByte = static_cast<unsigned char>(code);
-    }
+    if (rarity == 0) chars.matchesNothing = true;
+    else considerRare(chars, rarest, chars.bytes, static_cast<unsigned char>(code), rarity);
     if (rarity == 0 || words[i] != code) chars.plain = false;
     chars.bytes += 1;
   }
@@ -91,8 +121,17 @@ LiteralChars describeRun(const std::uint16_t* words, const LiteralRun& run) {
   return chars;
 }
 
-// One walk over the outermost sequence: its runs, and the literal characters
-// at both of its ends.
+// The literal characters [at, end) of the outermost sequence as one that
+// every match holds, when they take a double-byte character (the runs hold
+// the others).
+void noteRequired(const std::uint16_t* words, std::size_t at, std::size_t end, PatternFacts& facts) {
+  if (at == end || facts.requiredCount == kMaxRuns) return;
+  const LiteralChars chars = describeChars(words, at, end);
+  if (!chars.plain) facts.required[facts.requiredCount++] = chars;
+}
+
+// One walk over the outermost sequence: its runs, the literal characters
+// at both of its ends, and those in between that hold double-byte ones.
 void findRunsAndEnds(const std::uint16_t* words, PatternFacts& facts) {
   constexpr std::size_t kUnset = ~std::size_t{0};
   std::size_t i = facts.first;
@@ -119,12 +158,21 @@ void findRunsAndEnds(const std::uint16_t* words, PatternFacts& facts) {
       i = literalItemEnd(words, i);
       continue;
     }
-    if (headEnd == kUnset) headEnd = i;
+    // The literal characters before this item: the head, which an anchored
+    // pattern checks where it stands, or characters anywhere in between.
+    if (headEnd == kUnset) {
+      headEnd = i;
+      if (!facts.anchored) noteRequired(words, stretch, i, facts);
+    } else {
+      noteRequired(words, stretch, i, facts);
+    }
     i = itemEnd(words, i);
     stretch = i;
   }
   facts.runAtStart = facts.runCount != 0 && facts.runs[0].at == facts.first;
   facts.endAnchored = words[i] == word::dollar;
+  // The tail, which a pattern ending with "$" checks where it stands.
+  if (headEnd != kUnset && !facts.endAnchored) noteRequired(words, stretch, i, facts);
   facts.literalOnly = headEnd == kUnset;
   if (facts.literalOnly) headEnd = i;
   // Each end is mostly a run, measured already, or nothing.
@@ -172,10 +220,26 @@ class FirstBytes {
     if (code == 0) return;  // no character has it
     if (code < 0x100) {
       if (!platform::is_sjis_lead(static_cast<unsigned char>(code))) facts_.firstBytes.add(code);
-    } else if (!leads_) {
-      leads_ = true;
-      for (unsigned b = 0x81; b <= 0xFC; ++b)
-        if (platform::is_sjis_lead(static_cast<unsigned char>(b))) facts_.firstBytes.add(b);
+      return;
+    }
+    unsigned char lead, trail;
+    if (wellFormedPair(code, lead, trail)) facts_.firstBytes.add(lead);  // the one lead byte of that code
+    else addLeads(code, code);
+  }
+
+  // The lead bytes of the double-byte characters whose codes can lie in
+  // [low, high] (high at least 0x100). doubleByteCode gives a lead byte L
+  // high bytes of 2 * L + 0x1F and one more (modulo 0x80, the carry of the
+  // second byte), and a high byte of 0 becomes 0x80.
+  void addLeads(unsigned low, unsigned high) {
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+      const auto byte = static_cast<unsigned char>(lead);
+      if (!platform::is_sjis_lead(byte) || facts_.firstBytes.has(byte)) continue;
+      for (unsigned carry = 0; carry < 2; ++carry) {
+        unsigned top = (2 * lead + 0x1F + carry) & 0x7F;
+        if (top == 0) top = 0x80;
+        if (top * 0x100 <= high && top * 0x100 + 0xFF >= low) facts_.firstBytes.add(lead);
+      }
     }
   }
 
@@ -189,7 +253,7 @@ class FirstBytes {
         unsigned low = members[1], high = members[2];
         if (low > high) std::swap(low, high);
         for (unsigned b = low; b <= high && b < 0x100; ++b) addCode(static_cast<std::uint16_t>(b));
-        if (high >= 0x100) addCode(0x100);
+        if (high >= 0x100) addLeads(low, high);
         members += 3;
       } else if (w == word::escaped) {
         addCode(members[1]);
@@ -251,7 +315,6 @@ class FirstBytes {
 
   const std::uint16_t* words_;
   PatternFacts& facts_;
-  bool leads_ = false;
   std::uint64_t seen_[kMaxPatternWords / 64];
   std::uint16_t stack_[kMaxPatternWords];
 };

@@ -47,7 +47,7 @@ struct LiteralChars {
   std::uint16_t bytes = 0;      // the bytes they take in a text: one per code below 0x100, two per other code
   bool plain = true;            // each a literal word of a single-byte character: the text's byte k is word at + k
   bool matchesNothing = false;  // a code no text character has: 0, or a lead byte's value below 0x100
-  int rare = -1;                // byte offset of the least common single-byte character, -1 when none
+  int rare = -1;                // byte offset of the least common byte to look for, -1 when none
   unsigned char rareByte = 0;
 
   bool empty() const { return at == end; }
@@ -63,6 +63,12 @@ struct PatternFacts {
   LiteralRun runs[kMaxRuns];
   std::size_t runCount = 0;
   bool runAtStart = false;   // every match begins with runs[0]
+  // The literal characters of the outermost sequence with double-byte ones
+  // among them, from one other item to the next, that every match holds
+  // (the first kMaxRuns such): the head and tail below are checked where
+  // they stand instead when the pattern is anchored there.
+  LiteralChars required[kMaxRuns];
+  std::size_t requiredCount = 0;
 
   // The literal characters of the outermost sequence at its start (after
   // "^"; with "^" every match begins with them), and those right before a

@@ -43,6 +43,41 @@ TEST(DoubleByteCode, NeverFallsBelow0x100) {
   }
 }
 
+// Every code a well-formed pair gives leads back to that pair, and no other
+// pair of bytes gives it but the same lead byte with 0x7F for 0x80: what a
+// search for a double-byte character's bytes relies on.
+TEST(WellFormedPair, IsTheOnlyPairOfItsCodeButFor0x7F) {
+  auto wellFormed = [](unsigned trail) { return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC); };
+  std::vector<std::uint32_t> pairOf(0x10000, 0);
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!platform::is_sjis_lead(static_cast<unsigned char>(lead))) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!wellFormed(trail)) continue;
+      const std::uint16_t code = match::doubleByteCode(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      unsigned char l = 0, t = 0;
+      ASSERT_TRUE(match::wellFormedPair(code, l, t)) << std::hex << lead << ' ' << trail;
+      ASSERT_EQ(l, lead);
+      ASSERT_EQ(t, trail);
+      pairOf[code] = lead << 8 | trail;
+    }
+  }
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!platform::is_sjis_lead(static_cast<unsigned char>(lead))) continue;
+    for (unsigned trail = 1; trail <= 0xFF; ++trail) {
+      if (wellFormed(trail)) continue;
+      const std::uint16_t code = match::doubleByteCode(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      if (pairOf[code] == 0) continue;
+      EXPECT_EQ(trail, 0x7Fu) << std::hex << lead << ' ' << trail;
+      EXPECT_EQ(pairOf[code], lead << 8 | 0x80u) << std::hex << lead << ' ' << trail;
+    }
+  }
+  unsigned char l, t;
+  EXPECT_TRUE(match::wellFormedPair(0x804E, l, t));  // F0 CC, whose code has the top bit set
+  EXPECT_EQ(l << 8 | t, 0xF0CC);
+  EXPECT_FALSE(match::wellFormedPair(0x2400, l, t));  // 82 1F and 82 FE
+  EXPECT_FALSE(match::wellFormedPair(0x004E, l, t));
+}
+
 TEST(IsLeadByte, CoversBothRanges) {
   for (unsigned b = 0; b < 256; ++b) {
     bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

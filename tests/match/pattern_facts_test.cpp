@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "match/compile.h"
 #include "match/limits.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -49,8 +51,21 @@ struct Compiled {
     std::string out;
     for (unsigned b = 0x20; b < 0x7F; ++b)
       if (facts.firstBytes.has(static_cast<unsigned char>(b))) out += static_cast<char>(b);
-    if (facts.firstBytes.has(0x82) && facts.firstBytes.has(0xFC)) out += "+leads";
-    return out;
+    // Lead bytes as ranges in hex: +82, +88-98, +leads for all of them.
+    std::string leads;
+    unsigned leadCount = 0;
+    for (unsigned b = 0x81; b <= 0xFC; ++b) {
+      if (!platform::is_sjis_lead(static_cast<unsigned char>(b)) || !facts.firstBytes.has(static_cast<unsigned char>(b)))
+        continue;
+      ++leadCount;
+      const bool previous = b != 0x81 && b != 0xE0 && facts.firstBytes.has(static_cast<unsigned char>(b - 1));
+      const bool next = b != 0x9F && b != 0xFC && facts.firstBytes.has(static_cast<unsigned char>(b + 1));
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", b);
+      if (!previous) leads += std::string("+") + hex;
+      else if (!next) leads += std::string("-") + hex;
+    }
+    return out + (leadCount == 60 ? "+leads" : leads);
   }
 };
 
@@ -140,8 +155,13 @@ TEST(PatternFacts, FirstBytesAreWhatAMatchCanBeginWith) {
       {"[a-dx]y", "abcdx", false},
       {"[^a]", "any", false},
       {".a", "any", false},
-      {"\\j2422|\\x00|\\x82q", "+leads", false},  // no character has code 0, no single byte is a lead byte
-      {"あ", "+leads", false},
+      {"\\j2422|\\x00|\\x82q", "+82", false},  // no character has code 0, no single byte is a lead byte
+      {"あ", "+82", false},
+      {"[ぁ-ん]+記事", "+82", false},
+      {"[亜-腕]|ア", "+83+88-98", false},
+      {"\\j247F", "+82", false},  // no well-formed pair: the lead bytes that can give that high byte
+      {"[\\j2121-\\j7E7E]", "+81-9F+E0-EF", false},  // JIS X 0208: no user-defined lead byte
+      {"[\\j0100-\\j8100]", "+leads", false},
       {"a|$", "a", true},
       {"a*", "empty", false},
       {"(a|)b|c", "abc", false},
