@@ -67,10 +67,15 @@ class BitStateBacktracker {
       if (known != 0) text_.takeSingleBytes(start, known);
       else if (text_.ready() < start) text_.skipTo(start);
       std::size_t end = 0;
+      leadingRunEnd_ = start;
       MatchOutcome outcome = attempt(start, known, end);
       if (outcome == MatchOutcome::found) return {outcome, start, end};
       if (outcome == MatchOutcome::gaveUp) return {outcome, start, 0};
-      start = start < text_.end() ? starts.next(text_.after(start)) : StartScan::kNone;
+      // A pattern that begins with a run of one-character X (X* or X+) and
+      // failed from here has tried what follows the run at every position
+      // the run reached: a start within the run would run to the same end
+      // and try some of those positions again, in the same state.
+      start = leadingRunEnd_ < text_.end() ? starts.next(text_.after(leadingRunEnd_)) : StartScan::kNone;
     }
     return {MatchOutcome::notFound, 0, 0};
   }
@@ -169,6 +174,14 @@ class BitStateBacktracker {
     return true;
   }
 
+  // Whether the one-character operand passes the code.
+  static bool passes(const std::uint16_t* operand, std::uint16_t code) {
+    const std::uint16_t w = operand[0];
+    if (w == word::any) return true;
+    if (w == word::bracket) return bracketHolds(operand + 2, code);
+    return code == (w == word::escaped ? operand[1] : w);
+  }
+
   // The end of the longest run of characters from p that the one-character
   // operand passes.
   std::size_t takeRun(const std::uint16_t* operand, std::size_t p) {
@@ -188,8 +201,12 @@ class BitStateBacktracker {
           for (;;) {
             p = text_.takeAsciiUntil(p, c);
             if (p == text_.end() || text_.bytes()[p] == c) return p;
-            while (p >= text_.ready()) text_.more();
-            p += codeBytes(codes[p]);
+            // A character that begins with a byte of 0x80 or more is never
+            // c: over all such characters that follow at once.
+            do {
+              while (p >= text_.ready()) text_.more();
+              p += codeBytes(codes[p]);
+            } while (p != text_.end() && text_.bytes()[p] >= 0x80);
           }
         }
         if (members[0] == word::caret && isLiteralWord(members[1]) && members[2] == word::end) {
@@ -222,6 +239,22 @@ class BitStateBacktracker {
   bool remembering_ = false;
   const SlotLayout* layout_ = nullptr;
   std::size_t positions_ = 0;
+  std::size_t leadingRunEnd_ = 0;  // where the run an attempt began with ended, else its start
+  // What follows a greedy run (the word after it): the places from low to
+  // high where it has failed with a fresh count of 0 (none while word is 0),
+  // and the run whose choice, when used up, tells that (at choice).
+  struct RunPlaces {
+    std::size_t word = 0;
+    std::size_t low = 0;
+    std::size_t high = 0;
+  };
+  struct PendingRun {
+    std::size_t word = 0;
+    std::size_t high = 0;
+    std::size_t choice = 0;
+  };
+  RunPlaces spentRun_;
+  PendingRun pendingRun_;
   std::uint64_t memo_[kMemoBits / 64];
   Choice choices_[kMaxChoices];
 };
@@ -352,15 +385,28 @@ inline BitStateBacktracker::Step BitStateBacktracker::repetition(Cursor& c, std:
 // passes at once, and leaves one choice that gives them back one at a time,
 // which is what iterating, and backtracking the iterations, does.
 inline BitStateBacktracker::Step BitStateBacktracker::greedyRun(Cursor& c, std::uint16_t w, std::size_t after) {
-  const std::size_t q = takeRun(words_ + c.i + 2, c.p);
+  const std::uint16_t* operand = words_ + c.i + 2;
+  const unsigned freshAtFloor = w == word::star ? c.fresh : 0;
+  // A run from within the places where what follows it has failed ends
+  // where the run that tried them ended, and tries none but those again.
+  if (freshAtFloor == 0 && spentRun_.word == after && spentRun_.low <= c.p && c.p <= spentRun_.high)
+    return Step::fail;
+  const std::size_t q = takeRun(operand, c.p);
+  if (c.i == facts_.first) leadingRunEnd_ = q;
   if (!spend(c, q - c.p)) return Step::gaveUp;  // a step for each character taken
   std::size_t floor = c.p;
   if (w == word::plus) {
     if (q == c.p) return Step::fail;
     floor = c.p + codeBytes(codes_[c.p]);
   }
-  if (q > floor && !push(c, after, q, w == word::star ? c.fresh : 0, static_cast<std::uint16_t>(floor)))
-    return Step::gaveUp;
+  // A literal that X does not pass cannot stand where X passed: what
+  // follows the run can only go on from its end.
+  const std::uint16_t next = words_[after];
+  if (isLiteralWord(next) && !passes(operand, next)) floor = q;
+  if (q > floor) {
+    if (!push(c, after, q, freshAtFloor, static_cast<std::uint16_t>(floor))) return Step::gaveUp;
+    pendingRun_ = {after, q, c.choiceCount - 1};
+  }
   if (q != c.p) c.fresh = 0;
   c.i = after;
   c.p = q;
@@ -393,7 +439,15 @@ inline BitStateBacktracker::Step BitStateBacktracker::backtrack(Cursor& c) {
   back.position = static_cast<std::uint16_t>(p);
   c.p = p;
   c.fresh = p == back.floor ? back.fresh : 0;
-  if (p == back.floor) --c.choiceCount;
+  if (p == back.floor) {
+    // Every place the run could give back to has failed: remembered for the
+    // runs of later attempts that end here too.
+    --c.choiceCount;
+    if (pendingRun_.choice == c.choiceCount && pendingRun_.word == back.word) {
+      spentRun_ = {back.word, back.fresh == 0 ? p : p + 1, pendingRun_.high};
+      pendingRun_.word = 0;
+    }
+  }
   return Step::next;
 }
 

@@ -293,14 +293,21 @@ TEST(CompiledPattern, DecidesLiteralsAsThePlainSearchDoes) {
   const std::string patterns[] = {
       "^_ext", "_ext", "_ext$", "^_ext$", "ext", "^い", "い", "い$", "^い$", "aい", "いa$", "\\J817F",
       "\\j2400", "a$b", "\\$$", "\\x00", "\\x82", "^" + longWord, longWord, longWord + "$", "^_ext[a-z]*",
-      "^_e.t", "^_.*_init$", "_(ext|pub).*t$", "^" + longWord + "y*" + longWord + "$", "x*" + longWord + "$"};
+      "^_e.t", "^_.*_init$", "_(ext|pub).*t$", "^" + longWord + "y*" + longWord + "$", "x*" + longWord + "$",
+      // Japanese literals, found by their bytes, and patterns that need them
+      "記事", "最終記事番号", "^記事", "記事$", "a記事", "\\J8180", "x\\J8180", "[ぁ-ん]+記事", "[^ぁ-ん<>]*番号",
+      "記事[0-9]*x", "a*記事b*", "投稿者：<b>[^<]*</b> 削除", "[亜-腕]+", "(記事|番号)+"};
   const std::string texts[] = {
       "", "_ext", "_extern_000001", "x_ext", "\x82_ext", "\x82\x82_ext", "_ext\x82", "a_ext\x82", "い", "\x82い",
       "aい", "いa", "\x82\xA2" "a", "\x81\x7F", "\x81\x80", "\x82\x1F", "a$b", "a\x82$", "_pub_init", "_a\x82_init",
       longWord, "_" + longWord, "\x82" + longWord, longWord + "y" + longWord, "\x82" + longWord + longWord,
       // One bit or one byte off the prefix, within and past the first eight
       "_dxt_000001", "_eyt_00", "_ext_00", "_ext_000", longWord.substr(0, 7) + "y" + longWord,
-      longWord.substr(0, 8) + "y" + longWord};
+      longWord.substr(0, 8) + "y" + longWord,
+      // A literal's bytes astride characters, and the 0x7F twin of 0x80
+      "記事", "\x8B記事", "\x8B\x8B記事", "\x8B\x4C\x8E", "最終記事番号", "は最終記事番号x", "この記事", "この\x8B記事",
+      "ああ記事番号", "\x81\x7F", "x\x81\x7F", "x\x81\x80", "投稿者：<b>名無し</b> 削除", "投稿者：<b>名無し</b> 記事",
+      "記事12x", "記事x", "亜腕", "\x88記事記事"};
   for (const std::string& pattern : patterns) {
     for (PatternDialect dialect : {PatternDialect::extmend, PatternDialect::webpatrol}) {
       const match::CompiledPattern compiled(pattern.c_str(), dialect);
@@ -317,6 +324,30 @@ TEST(CompiledPattern, DecidesLiteralsAsThePlainSearchDoes) {
         EXPECT_EQ(compiled.findBytes(&bytes, runOn.c_str(), text.size()), outcome);
         EXPECT_EQ(bytes.byteOffset, expected.byteOffset);
         EXPECT_EQ(bytes.byteLength, expected.byteLength);
+      }
+    }
+  }
+}
+
+// Runs of one-character items that later starts meet again (a start within
+// a run that failed, a run ending where an earlier one ended, a literal the
+// run cannot hold after it): every result is the plain search's.
+TEST(CompiledPattern, PassesOverRunsAsThePlainSearchDoes) {
+  const std::string patterns[] = {">[^<]*@", "[ぁ-ん]+記事", "[^ぁ-ん<>]*番号", "a[^x]*b", "a*b", "(ab)?[^<]*<c",
+                                  "[^<]*<b>No", "x[a-z]*a", "[あ-ん]*い", ".*a", "[^<]+<", "(a|>)[^<]*@", "<td>[^<]*<b>No\\."};
+  const std::string texts[] = {">あいう>あいう<@", ">a>b@<", ">@>あ@", "a>b>c@", "ああい記事", "かな漢字かな記事",
+                               "記事あ記事", "<>番号", "a番号", "aaxab", "aab", "aaaa", "<c", "ab<ab<c", "xaya",
+                               "<td>x<b>No.<td>y<b>No.", "<td>あ<b>N<td><b>No.", "\x82<td>\x82<b>No.", "あいあい",
+                               "a\x82" "a", ">\x82@", "aacb", "ああ漢あ記事", ""};
+  for (const std::string& pattern : patterns) {
+    const match::CompiledPattern compiled(pattern.c_str(), PatternDialect::webpatrol);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(pattern + " in " + text);
+      MatchSpan expected, span;
+      const match::MatchOutcome outcome = match::findWith(match::SearchEngine::plain, compiled, &expected, text.c_str());
+      for (match::SearchEngine engine : {match::SearchEngine::automatic, match::SearchEngine::backtracker}) {
+        EXPECT_EQ(match::findWith(engine, compiled, &span, text.c_str()), outcome);
+        EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
       }
     }
   }
