@@ -37,11 +37,20 @@ inline bool isOneCharacter(const std::uint16_t* operand, int length) {
   return false;
 }
 
+// The choices an ordinary search needs at most: one for each alternation,
+// optional item and repetition it is inside of, one for each run it gives
+// characters back from. A search that needs more, or that has spent the
+// steps an ordinary one needs, goes on with kMaxChoices and its marks (see
+// searchWithMarks): the machine stack of an ordinary search stays small.
+constexpr std::size_t kFewChoices = 64;
+
 class BitStateBacktracker {
  public:
+  // With room for that many choices, and no marks.
   BitStateBacktracker(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts, TextCodes& text,
-                      LazySlots& slots, bool handOver)
-      : words_(words), facts_(facts), text_(text), codes_(text.codes()), slots_(slots) {
+                      LazySlots& slots, bool handOver, Choice* choices, std::size_t room)
+      : words_(words), facts_(facts), text_(text), codes_(text.codes()), slots_(slots), choices_(choices),
+        choiceRoom_(room) {
     const std::size_t positions = text.end() + 1;
     std::uint32_t budget = kMaxSteps;
     if (handOver) {
@@ -57,6 +66,21 @@ class BitStateBacktracker {
     std::size_t ordinary = 4 * (wordCount + positions) + 256;
     rememberAt_ = budget > ordinary ? static_cast<std::uint32_t>(budget - ordinary) : 0;
   }
+
+  // The search that ordinary outgrew, going on with its budget, with room
+  // for more choices and with memo (kMemoBits bits) for its marks.
+  BitStateBacktracker(const BitStateBacktracker& ordinary, Choice* choices, std::size_t room, std::uint64_t* memo)
+      : BitStateBacktracker(ordinary) {
+    choices_ = choices;
+    choiceRoom_ = room;
+    memo_ = memo;
+    outgrown_ = false;
+    pendingRun_ = {};
+  }
+
+  // Whether the search gave up because it needs more choices or its marks,
+  // which it has no room for.
+  bool outgrown() const { return outgrown_; }
 
   SearchResult run(std::size_t from) {
     StartScan starts(words_, facts_, text_);
@@ -131,25 +155,33 @@ class BitStateBacktracker {
   }
 
   bool push(Cursor& c, std::size_t word, std::size_t position, unsigned fresh, std::uint16_t floor = kNoFloor) {
-    if (c.choiceCount == kMaxChoices) return false;
+    if (c.choiceCount == choiceRoom_) {
+      outgrown_ = memo_ == nullptr;
+      return false;
+    }
     choices_[c.choiceCount++] = {static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(position),
                                  static_cast<std::uint16_t>(fresh), floor};
     return true;
   }
 
-  // Whether the state of the choice word at c was tried before; marks it
-  // tried.
-  bool seen(const Cursor& c, std::size_t word) {
+  // fail when the state of the choice word at c was tried before, next
+  // when not (marking it tried), gaveUp when the search needs its marks and
+  // has no room for them.
+  Step seen(const Cursor& c, std::size_t word) {
     if (!remembering_) {
-      if (triedRemembering_ || c.stepsLeft > rememberAt_) return false;
+      if (triedRemembering_ || c.stepsLeft > rememberAt_) return Step::next;
+      if (memo_ == nullptr) {
+        outgrown_ = true;
+        return Step::gaveUp;
+      }
       startRemembering();
-      if (!remembering_) return false;
+      if (!remembering_) return Step::next;
     }
     std::size_t bit = layout_->slot(word, c.fresh) * positions_ + c.p;
     std::uint64_t mask = std::uint64_t{1} << (bit & 63);
-    if (memo_[bit >> 6] & mask) return true;
+    if (memo_[bit >> 6] & mask) return Step::fail;
     memo_[bit >> 6] |= mask;
-    return false;
+    return Step::next;
   }
 
   // Marks are kept once the search has spent more steps than an ordinary
@@ -255,8 +287,10 @@ class BitStateBacktracker {
   };
   RunPlaces spentRun_;
   PendingRun pendingRun_;
-  std::uint64_t memo_[kMemoBits / 64];
-  Choice choices_[kMaxChoices];
+  Choice* choices_;
+  std::size_t choiceRoom_;
+  std::uint64_t* memo_ = nullptr;
+  bool outgrown_ = false;
 };
 
 // An attempt from start whose first known characters are known to match the
@@ -277,7 +311,7 @@ MatchOutcome BitStateBacktracker::attempt(std::size_t start, std::size_t known, 
   return step == Step::gaveUp ? MatchOutcome::gaveUp : MatchOutcome::notFound;
 }
 
-inline BitStateBacktracker::Step BitStateBacktracker::stepAt(Cursor& c) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::stepAt(Cursor& c) {
   const std::uint16_t w = words_[c.i];
   if (isLiteralWord(w)) return literal(c, w);
   switch (w) {
@@ -315,7 +349,7 @@ inline BitStateBacktracker::Step BitStateBacktracker::stepAt(Cursor& c) {
   }
 }
 
-inline BitStateBacktracker::Step BitStateBacktracker::literal(Cursor& c, std::uint16_t w) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::literal(Cursor& c, std::uint16_t w) {
   for (;;) {
     // The code after the converted ones is 0, which no literal word equals.
     if (codes_[c.p] == w) return took(c, 1, c.p + codeBytes(w));
@@ -332,7 +366,7 @@ inline BitStateBacktracker::Step BitStateBacktracker::literal(Cursor& c, std::ui
   }
 }
 
-inline BitStateBacktracker::Step BitStateBacktracker::alternative(Cursor& c) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::alternative(Cursor& c) {
   // A left side that begins with a character the text does not hold here
   // fails at once: straight on to the right side.
   const std::size_t right = offsetTarget(words_, c.i);
@@ -341,20 +375,20 @@ inline BitStateBacktracker::Step BitStateBacktracker::alternative(Cursor& c) {
     c.i = right;
     return Step::next;
   }
-  if (seen(c, c.i)) return Step::fail;
+  if (const Step marked = seen(c, c.i); marked != Step::next) return marked;
   if (!push(c, right, c.p, c.fresh)) return Step::gaveUp;
   c.i += 2;
   return Step::next;
 }
 
-inline BitStateBacktracker::Step BitStateBacktracker::loopEnd(Cursor& c, std::uint16_t w) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::loopEnd(Cursor& c, std::uint16_t w) {
   if (w == word::optional) {
     c.i += 2;
     return Step::next;
   }
   // An iteration that took nothing leaves the loop; otherwise try a further
   // one, and leaving it after that.
-  if (seen(c, c.i)) return Step::fail;
+  if (const Step marked = seen(c, c.i); marked != Step::next) return marked;
   if (c.fresh != 0) {
     --c.fresh;
     c.i += 2;
@@ -366,10 +400,10 @@ inline BitStateBacktracker::Step BitStateBacktracker::loopEnd(Cursor& c, std::ui
   return Step::next;
 }
 
-inline BitStateBacktracker::Step BitStateBacktracker::repetition(Cursor& c, std::uint16_t w) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::repetition(Cursor& c, std::uint16_t w) {
   const std::size_t after = offsetTarget(words_, c.i);
   const std::uint16_t* operand = words_ + c.i + 2;
-  if (seen(c, c.i)) return Step::fail;
+  if (const Step marked = seen(c, c.i); marked != Step::next) return marked;
   if (w != word::optional && isOneCharacter(operand, offsetAt(words_, c.i) - 3)) return greedyRun(c, w, after);
   if (w == word::optional && isLiteralWord(operand[0]) && (!atCharacter(c.p) || codes_[c.p] != operand[0])) {
     c.i = after;
@@ -384,7 +418,7 @@ inline BitStateBacktracker::Step BitStateBacktracker::repetition(Cursor& c, std:
 // X* or X+ where X matches exactly one character: takes every character X
 // passes at once, and leaves one choice that gives them back one at a time,
 // which is what iterating, and backtracking the iterations, does.
-inline BitStateBacktracker::Step BitStateBacktracker::greedyRun(Cursor& c, std::uint16_t w, std::size_t after) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::greedyRun(Cursor& c, std::uint16_t w, std::size_t after) {
   const std::uint16_t* operand = words_ + c.i + 2;
   const unsigned freshAtFloor = w == word::star ? c.fresh : 0;
   // A run from within the places where what follows it has failed ends
@@ -415,7 +449,7 @@ inline BitStateBacktracker::Step BitStateBacktracker::greedyRun(Cursor& c, std::
 
 // Back to the last choice: next when there was one, notFound when none is
 // left.
-inline BitStateBacktracker::Step BitStateBacktracker::backtrack(Cursor& c) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::backtrack(Cursor& c) {
   if (c.choiceCount == 0) return Step::notFound;
   Choice& back = choices_[c.choiceCount - 1];
   c.i = back.word;
@@ -451,12 +485,25 @@ inline BitStateBacktracker::Step BitStateBacktracker::backtrack(Cursor& c) {
   return Step::next;
 }
 
+// The search an ordinary one outgrew, from the start it gave up at: its
+// choices and marks take some tens of kilobytes of the machine stack, which
+// only such a search sets up.
+[[gnu::noinline]] SearchResult searchWithMarks(const BitStateBacktracker& ordinary, std::size_t from) {
+  Choice choices[kMaxChoices];
+  std::uint64_t memo[kMemoBits / 64];
+  BitStateBacktracker search(ordinary, choices, kMaxChoices, memo);
+  return search.run(from);
+}
+
 }  // namespace
 
 SearchResult bitStateSearch(const std::uint16_t* words, std::size_t wordCount, const PatternFacts& facts,
-                               TextCodes& text, LazySlots& slots, std::size_t from, bool handOver) {
-  BitStateBacktracker search(words, wordCount, facts, text, slots, handOver);
-  return search.run(from);
+                            TextCodes& text, LazySlots& slots, std::size_t from, bool handOver) {
+  Choice choices[kFewChoices];
+  BitStateBacktracker search(words, wordCount, facts, text, slots, handOver, choices, kFewChoices);
+  const SearchResult result = search.run(from);
+  if (result.outcome != MatchOutcome::gaveUp || !search.outgrown()) return result;
+  return searchWithMarks(search, result.start);
 }
 
 }  // namespace match
