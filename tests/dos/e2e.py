@@ -19,8 +19,15 @@ Cases:
                      same output (with CR LF), exit status, module and backup
                      bytes as the Linux extmend on the same module and
                      arguments, and no file left behind but those
+  handlers           PLATPROB.EXE raises Ctrl-C and a critical error by hand:
+                     the noted file removed and status 130, an interruption
+                     noted while they are caught, the request failed while
+                     the guard is in place
   out_of_memory      EXTMEND.EXE renaming a module too large for its heap
                      says so and leaves the module as it was, and nothing else
+  output_dirs        WEBPATRO.EXE checks the output directories of DOS
+                     itself: a drive root that is there, one that is not, a
+                     path through a file, a path whose directories it makes
   patrol_*           WEBPATRO.EXE patrols a board through HTTPSTUB.COM, stored
                      as HTTPGET.EXE, which answers from the pages the case
                      prepared; the Linux webpatrol patrols the same board
@@ -183,6 +190,25 @@ def extmend(options, case):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def handlers(options):
+    runs = [
+        ("CTRL-C", "noted\r\n", "130"),
+        ("CATCH", "noted\r\ninterruption 2\r\nprogram started 0 (Interrupted system call)\r\n", "130"),
+        ("CRITICAL", "action 3\r\nguard's handler in place 1\r\nold handler back 1\r\n", "0"),
+    ]
+    for mode, expected, status in runs:
+        folder = tempfile.mkdtemp(prefix="dos-handlers.")
+        try:
+            shutil.copy(os.path.join(options.bin, "PLATPROB.EXE"), folder)
+            shutil.copy(os.path.join(options.bin, "RTPROBE.COM"), folder)
+            out, err, code = dosbox_run(options, folder, "PLATPROB.EXE", mode.encode())
+            check(out.decode("latin-1") == expected, "%s: %r" % (mode, out))
+            check(code == status, "%s: exit %s" % (mode, code))
+            check(not os.path.exists(os.path.join(folder, "NOTED.TMP")), "%s: the noted file is gone" % mode)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def out_of_memory(options):
     folder = tempfile.mkdtemp(prefix="dos-memory.")
     try:
@@ -325,6 +351,39 @@ def patrol(options, case):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def output_dirs(options):
+    # OUTDIR, then what the messages must hold and the exit status.
+    runs = [
+        ("C:\\", b"", "0"),
+        ("Q:\\", "無効なドライブです: Q:\\".encode("cp932"), "1"),
+        ("C:\\FILE\\SUB", "ディレクトリが作成出来ません: C:\\FILE\\SUB".encode("cp932"), "1"),
+        ("C:\\NEW\\SUB\\", "ディレクトリを作成しました: C:\\NEW\\SUB".encode("cp932"), "0"),
+    ]
+    for outdir, message, status in runs:
+        folder = tempfile.mkdtemp(prefix="dos-outdir.")
+        try:
+            os.makedirs(os.path.join(folder, "PAGES_IN"))
+            with open(os.path.join(folder, "PAGES_IN", "PAGE1"), "wb") as f:
+                f.write(b"No.1\r\n")  # nothing unread past LASTNO
+            with open(os.path.join(folder, "FILE"), "wb") as f:
+                f.write(b"a file, not a directory")
+            with open(os.path.join(folder, "WEBPATRO.INI"), "wb") as f:
+                f.write(("@1 board\r\nURL=http://x.example/\r\nMAXNO_KEY=No\\.\r\n"
+                         "REQUEST_URL=http://x.example/%%%\r\nOUTDIR=" + outdir + "\r\nPREFIX=p\r\nLASTNO=1\r\n").encode())
+            shutil.copy(os.path.join(options.bin, "WEBPATRO.EXE"), folder)
+            shutil.copy(os.path.join(options.bin, "HTTPSTUB.COM"), os.path.join(folder, "HTTPGET.EXE"))
+            out, err, code = dosbox_run(options, folder, "WEBPATRO.EXE", b"1", b"",
+                                        {b"STANDIN_LOG": b"C:\\SLOG.TXT", b"STANDIN_PAGES": b"C:\\PAGES_IN"})
+            said = [line for line in err.split(b"\r\n") if "ディレクトリ".encode("cp932") in line or
+                    "ドライブ".encode("cp932") in line]
+            check(said == ([message] if message else []), "OUTDIR=%s: the directory's message: %r" % (outdir, said))
+            check(code == status, "OUTDIR=%s: exit %s" % (outdir, code))
+            if outdir.startswith("C:\\NEW"):
+                check(os.path.isdir(os.path.join(folder, "NEW", "SUB")), "NEW\\SUB made")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", nargs="?")
@@ -337,12 +396,16 @@ def main():
     parser.add_argument("--nasm")
     options = parser.parse_args()
     if options.list:
-        print(";".join(["runtime", "out_of_memory"] + list(EXTMEND_CASES) + list(PATROL_CASES)))
+        print(";".join(["runtime", "handlers", "out_of_memory", "output_dirs"] + list(EXTMEND_CASES) + list(PATROL_CASES)))
         return
     if options.case == "runtime":
         runtime(options)
+    elif options.case == "handlers":
+        handlers(options)
     elif options.case == "out_of_memory":
         out_of_memory(options)
+    elif options.case == "output_dirs":
+        output_dirs(options)
     elif options.case in EXTMEND_CASES:
         extmend(options, options.case)
     elif options.case in PATROL_CASES:
