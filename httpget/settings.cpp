@@ -91,8 +91,12 @@ Result<Settings> load_settings() {
     settings.user_agent = v;
   }
   if (const char* v = setting("HTTPGET_CA_BUNDLE")) {
+    // A host name, made Shift-JIS as every name that comes in, and back.
+    char name[platform::host_path_capacity];
     platform::HostPath path;
-    if (!platform::to_host_path(v, path) || !platform::path_exists(v)) return bad("HTTPGET_CA_BUNDLE", v, "no such file");
+    if (!platform::get_environment_path("HTTPGET_CA_BUNDLE", name, sizeof name) ||
+        !platform::to_host_path(name, path) || !platform::path_exists(name))
+      return bad("HTTPGET_CA_BUNDLE", v, "no such file");
     settings.ca_bundle = path.c_str();
   }
   return settings;

@@ -6,7 +6,9 @@
 #include "objedit/module_write.h"
 #include "objedit/object.h"
 #include "objedit/version.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
+#include "platform/path.h"
 #include "platform/out_of_memory.h"
 
 using platform::console_printf;
@@ -157,9 +159,17 @@ int run(int argc, char** argv) {
     console_puts(Stream::out, usageNotes);
     return 0;
   }
+  // The file name is a host name; the patterns and formats are text typed
+  // at the console.
+  char fileName[platform::host_path_capacity];
+  if (platform::Status s = platform::host_name_argument(argv[1], fileName, sizeof fileName); !s) {
+    console_printf(Stream::out, "Cannot use file name '%s': %s\n", fileName, s.text());
+    return 1;
+  }
+  for (int i = 2; i < argc; ++i) platform::take_console_text(argv[i]);
   char objectPath[module_paths::capacity], backupPath[module_paths::capacity];
-  if (!module_paths::derive(argv[1], objectPath, backupPath)) {
-    console_printf(Stream::out, "File name too long '%s'\n", argv[1]);
+  if (!module_paths::derive(fileName, objectPath, backupPath)) {
+    console_printf(Stream::out, "File name too long '%s'\n", fileName);
     return 1;
   }
   bool renaming = false;

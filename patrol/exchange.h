@@ -10,6 +10,7 @@
 // The helper gets "@" and the order file's path as its one argument, and
 // ends with 0 when the exchange completed.
 #pragma once
+#include <string>
 
 // The paths of one board's work files, in the work directory.
 struct WorkFiles {
@@ -20,11 +21,16 @@ struct WorkFiles {
   char order_argument[1 + 81];  // "@" and the path of _ORDER_.$$$
 };
 
-// The work directory: the first of platform::work_directory_variables that
-// is set (TEMP, TMP, TMPDIR), else the system's temporary directory, else
-// program_dir; null when it would be program_dir and the program's
-// directory does not fit there.
-const char* work_directory();
+// The work directory, with its closing backslash, into `path`, and the
+// user's private directory inside it into `private_dir`
+// (platform::work_subdirectory_capacity bytes; empty when none is needed):
+// the first of platform::work_directory_variables that is set (TEMP, TMP,
+// TMPDIR), as given; else the system's temporary directory, unless it cannot
+// be used, which is said once a run; else program_dir. 0, or -1 (after a
+// message when `report`) when a variable's name cannot be converted, the
+// private directory cannot be had, or the program's directory does not fit
+// program_dir.
+int work_directory(std::string& path, char* private_dir, bool report);
 
 // Fills `destination` (81 bytes) with the work directory, a backslash
 // unless it ends in one, and `file_name`; in a directory others can write
@@ -61,3 +67,13 @@ int start_httpget(const char* order_argument);
 // Judges the launcher's result of an exchange: 0 for success; otherwise
 // prints why the exchange failed and gives -1.
 int judge_exchange(int result);
+
+// The HTTP status of the first line of the response header file, when it
+// has the form "HTTP/x.y NNN" (or HTTP/2's "HTTP/2 NNN"); 0 otherwise, as
+// for an HTTPGET.EXE that writes another form. It only adds to messages:
+// an exchange is judged by httpget.exe's exit status alone.
+int response_status(const char* response_header);
+
+// Whether a status from response_status is one to tell of: known, and not
+// 2xx.
+inline bool is_unsuccessful_status(int status) { return status != 0 && (status < 200 || status > 299); }

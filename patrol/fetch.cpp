@@ -15,7 +15,9 @@
 
 namespace {
 
-void report_end_command_failure() { print_error("ENDCMD が実行できませんでした"); }
+void report_end_command_failure() {
+  print_error("ENDCMD が実行できませんでした: %zu バイトを超えます", end_command_capacity - 1);
+}
 
 }  // namespace
 
@@ -50,10 +52,12 @@ bool run_end_command(const char* page_path, const char* number_text) {
   }
   copy_text(command, bbs_settings.endcmd);
   if (std::strstr(command, "%f") != nullptr) {
-    // The command runs on this host, which knows the page by its host path.
-    platform::HostPath host_path;
-    if (!platform::to_host_path(page_path, host_path)) copy_text(host_path.text, page_path);
-    if (expand_end_command(command, sizeof command, "%f", host_path.c_str()) == -1) return false;
+    // The command runs on this host, which knows the page by its host path;
+    // it stays Shift-JIS, as the rest of the line, until the whole line is
+    // converted to the host's encoding.
+    char host_path[platform::host_path_capacity];
+    if (!platform::to_host_form(page_path, host_path, sizeof host_path)) copy_text(host_path, page_path);
+    if (expand_end_command(command, sizeof command, "%f", host_path) == -1) return false;
   }
   if (std::strstr(command, "%n") != nullptr &&
       expand_end_command(command, sizeof command, "%n", number_text) == -1)
@@ -94,6 +98,10 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
     if (platform::interruption() != 0) return -1;
     if (judge_exchange(exchanged) != 0) return -1;
     bbs_settings.lastno = static_cast<std::int32_t>(number);
+    // Stored and counted whatever the server answered, but an error page
+    // (a mistyped REQUEST_URL) is told of.
+    if (const int status = response_status(files.response_header); is_unsuccessful_status(status))
+      print_error("メッセージ番号 %lld 番は HTTP %d のページでした: %s", static_cast<long long>(number), status, uri);
     if (bbs_settings.endcmd != nullptr && !run_end_command(page, number_text)) result = 1;
   }
   return result;

@@ -21,6 +21,7 @@ constexpr std::size_t block_path_size = 64;
 
 int launch_error = 0;
 bool found_nothing = false;
+const char* refused_path = nullptr;
 
 // Fills the command tail from arguments 1 onward: a blank and the text of
 // each, up to 126 characters; an empty argument ends the list.
@@ -56,6 +57,8 @@ int last_launch_error() { return launch_error; }
 
 bool last_launch_found_nothing() { return found_nothing; }
 
+const char* last_launch_refused_path() { return refused_path; }
+
 int exec_program(const char* path, const char* environment_block, const char* command_tail) {
   // A name that is not there is told so without starting a process for it:
   // the same answer, for a fraction of the cost.
@@ -74,6 +77,7 @@ int exec_program(const char* path, const char* environment_block, const char* co
 int spawn_searching_path(int /*mode*/, const char* program, const char* const* args) {
   launch_error = 0;
   found_nothing = false;
+  refused_path = nullptr;
   if (program == nullptr || std::strlen(program) > max_program) {
     launch_error = ENAMETOOLONG;
     return -1;
@@ -101,7 +105,15 @@ int spawn_searching_path(int /*mode*/, const char* program, const char* const* a
 
   place_path(path_area, program);
   int result = exec_program(program, block, tail);
-  const char* search = result == -2 ? platform::get_environment("PATH") : nullptr;
+  // PATH names host directories: converted like every name that comes in.
+  static char search_list[32768];
+  const char* search = nullptr;
+  if (result == -2) {
+    if (platform::Status s = platform::get_environment_path("PATH", search_list, sizeof search_list); s)
+      search = search_list;
+    else
+      refused_path = search_list;
+  }
   const std::size_t program_length = std::strlen(program);
   while (result == -2 && search != nullptr && *search != '\0') {
     const char* end = std::strchr(search, platform::path_list_separator);

@@ -33,3 +33,7 @@ int last_launch_error();
 // Whether the last launch found the program nowhere: neither as given, nor
 // along PATH, nor in the program's own directory.
 bool last_launch_found_nothing();
+
+// The PATH that the last launch could not convert (as a message shows it),
+// and so did not search; null when it searched PATH or did not need to.
+const char* last_launch_refused_path();

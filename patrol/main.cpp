@@ -1,5 +1,6 @@
 // webpatrol: patrols numbered web bulletin boards and stores their unread
 // message pages.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,9 +58,14 @@ int run(int argc, char** argv) {
   // DOS passes the program's full path as the first element; so does this
   // host, through the system's own record of it.
   static char own_path[platform::host_path_capacity];
-  if (!platform::own_program_path(own_path, sizeof own_path) &&
-      !platform::to_dos_path(argv[0], own_path, sizeof own_path))
-    own_path[0] = '\0';
+  if (platform::Status own = platform::own_program_path(own_path, sizeof own_path); !own) {
+    // A name with no Shift-JIS form would name another directory.
+    if (own.reason() == EILSEQ) {
+      platform::console_printf(Stream::err, "プログラムのパス名が使えません: %s: %s\n", own_path, own.text());
+      return 1;
+    }
+    if (!platform::to_dos_path(argv[0], own_path, sizeof own_path)) own_path[0] = '\0';
+  }
   const char* last_separator = last_path_separator(own_path);
   program_path = own_path;
   program_name = last_separator != nullptr ? last_separator + 1 : own_path;

@@ -6,11 +6,19 @@
 #include "patrol/messages.h"
 #include "patrol/text_utils.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace {
 
 bool is_drive_root(const char* dir) {
   return std::strlen(dir) == 3 && dir[1] == ':' && dir[2] == '\\';
+}
+
+// A drive that exists nowhere on this host says which variable would map it.
+void report_unmapped_drive(const char* dir) {
+  char variable[16];
+  if (platform::unmapped_drive(dir, variable))
+    print_error("ドライブ %c: は割り当てられていません (%s で割り当てます)", dir[0], variable);
 }
 
 }  // namespace
@@ -65,10 +73,12 @@ int check_output_dir(char* dir) {
   if (!platform::path_exists(dir)) {
     if (root) {
       print_error("無効なドライブです: %s", dir);
+      report_unmapped_drive(dir);
       return -1;
     }
     if (make_dir_path(dir) != 0) {
       print_error("ディレクトリが作成出来ません: %s", dir);
+      report_unmapped_drive(dir);
       return -1;
     }
     print_notice("ディレクトリを作成しました: %s", dir);

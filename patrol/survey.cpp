@@ -55,8 +55,15 @@ std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& 
   }
   std::int32_t highest = scan_index_page(page, bbs_settings.maxno_key);
   if (highest == 0) {
-    // A board that is no longer patrolled must not go unnoticed.
-    print_error("MAXNO_KEY (%s) に続く番号が見つかりません: %s", bbs_settings.maxno_key, bbs_settings.url);
+    // A board that is no longer patrolled must not go unnoticed, nor an
+    // index page that was an error page (a POST that a redirect turned into
+    // a GET gets a 405).
+    const int status = response_status(files.response_header);
+    if (is_unsuccessful_status(status))
+      print_error("MAXNO_KEY (%s) に続く番号が見つかりません: %s (HTTP %d)", bbs_settings.maxno_key, bbs_settings.url,
+                  status);
+    else
+      print_error("MAXNO_KEY (%s) に続く番号が見つかりません: %s", bbs_settings.maxno_key, bbs_settings.url);
     return -1;
   }
   return highest;

@@ -34,8 +34,9 @@ Result<int> load_and_execute(const char* path, const char* environment_block, co
 // when a directory on the path is missing, another number otherwise.
 int dos_error_of(Status failed_start);
 
-// Runs a command line through the system command interpreter (/bin/sh -c)
-// with the process's own environment, and waits. Gives the interpreter's
+// Runs a command line through the system command interpreter (/bin/sh -c,
+// the line converted from Shift-JIS to UTF-8 as a whole; EILSEQ for bytes
+// that are not Shift-JIS) with the process's own environment, and waits. Gives the interpreter's
 // exit code, or -1 when a signal ended it; fails when it could not be run
 // (EINTR once the program is interrupted).
 Result<int> run_command_line(const char* command_line);

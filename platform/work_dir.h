@@ -20,6 +20,10 @@ constexpr const char* work_directory_variables[] = {"TEMP", "TMP", "TMPDIR"};
 // its own by TEMP and TMP).
 const char* system_temporary_directory();
 
+// Whether the user can make files in the system's temporary directory: the
+// reason when not (a read-only or closed /tmp).
+Status system_temporary_directory_writable();
+
 // The longest name private_work_subdirectory gives ("webpatrol-" and a uid).
 constexpr std::size_t work_subdirectory_capacity = 64;
 

@@ -3,35 +3,15 @@
 #include <iconv.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/console_line.h"
+#include "platform/posix/host_names.h"
 
 namespace platform {
 
 namespace {
-
-bool locale_is_utf8() {
-  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    // "UTF-8" or "utf8" anywhere in the name, in any case.
-    for (const char* p = value; *p != '\0'; ++p) {
-      if (std::tolower(static_cast<unsigned char>(p[0])) != 'u' ||
-          std::tolower(static_cast<unsigned char>(p[1])) != 't' ||
-          std::tolower(static_cast<unsigned char>(p[2])) != 'f')
-        continue;
-      const char* q = p[3] == '-' ? p + 4 : p + 3;
-      if (*q == '8') return true;
-    }
-    return false;
-  }
-  return false;
-}
 
 void write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -72,7 +52,7 @@ void write_utf8(int fd, const char* bytes, std::size_t n) {
 
 void console_write(Stream stream, const char* bytes, std::size_t n) {
   int fd = static_cast<int>(stream);
-  static const bool utf8 = locale_is_utf8();
+  static const bool utf8 = posix::locale_is_utf8();
   bool plain = true;  // looked at only where it decides something
   for (std::size_t i = 0; utf8 && i < n && plain; ++i) plain = static_cast<unsigned char>(bytes[i]) < 0x80;
   if (!utf8 || plain) write_all(fd, bytes, n);

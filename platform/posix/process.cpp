@@ -10,6 +10,7 @@
 
 #include "platform/fault.h"
 #include "platform/path.h"
+#include "platform/posix/host_names.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -85,8 +86,11 @@ Result<int> load_and_execute(const char* path, const char* environment_block, co
 }
 
 Result<int> run_command_line(const char* command_line) {
+  // The whole line at once, so that its words and the paths in it agree.
+  char line[3 * 4096];
+  if (Status s = posix::sjis_to_utf8(command_line, std::strlen(command_line), line, sizeof line); !s) return s;
   char sh[] = "/bin/sh", dash_c[] = "-c";
-  char* argv[] = {sh, dash_c, const_cast<char*>(command_line), nullptr};
+  char* argv[] = {sh, dash_c, line, nullptr};
   return spawn_and_wait(sh, argv, environ);
 }
 

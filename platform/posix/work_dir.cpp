@@ -17,6 +17,10 @@ const char* system_temporary_directory() {
   return stat("/tmp", &st) == 0 && S_ISDIR(st.st_mode) ? "\\tmp" : nullptr;
 }
 
+Status system_temporary_directory_writable() {
+  return access("/tmp", W_OK | X_OK) == 0 ? Status() : Status::failure(errno);
+}
+
 Status private_work_subdirectory(const char* dos_dir, const char* prefix, char* subdirectory) {
   subdirectory[0] = '\0';
   if (fault::next_operation_fails()) return Status::failure(EACCES);

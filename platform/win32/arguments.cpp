@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/win32/wide_text.h"
@@ -38,5 +39,16 @@ void take_arguments(int& argc, char**& argv) {
   argc = count;
   argv = arguments;
 }
+
+Status host_name_argument(const char* argument, char* text, std::size_t capacity) {
+  const std::size_t n = std::strlen(argument);
+  text[0] = '\0';
+  if (n >= capacity) return Status::failure(ENAMETOOLONG);
+  std::memcpy(text, argument, n + 1);
+  return Status();
+}
+
+// The arguments are Shift-JIS already (take_arguments).
+void take_console_text(char* /*argument*/) {}
 
 }  // namespace platform

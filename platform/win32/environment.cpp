@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
@@ -58,6 +59,16 @@ const char* get_environment(const char* name) {
   for (char* const* e = strings; *e != nullptr; ++e)
     if (same_name(*e, name, n)) return *e + n + 1;
   return nullptr;
+}
+
+Status get_environment_path(const char* name, char* text, std::size_t capacity) {
+  const char* value = get_environment(name);
+  if (value == nullptr) value = "";
+  const std::size_t n = std::strlen(value);
+  text[0] = '\0';
+  if (n >= capacity) return Status::failure(ENAMETOOLONG);
+  std::memcpy(text, value, n + 1);
+  return Status();
 }
 
 char* const* environment_strings() {

@@ -23,6 +23,16 @@ Status to_host_path(const char* dos_path, HostPath& host) {
   return Status();
 }
 
+Status to_host_form(const char* dos_path, char* text, std::size_t capacity) {
+  const std::size_t n = std::strlen(dos_path);
+  text[0] = '\0';
+  if (n >= capacity) return Status::failure(ENAMETOOLONG);
+  std::memcpy(text, dos_path, n + 1);
+  return Status();
+}
+
+bool unmapped_drive(const char* /*dos_path*/, char* /*variable*/) { return false; }
+
 Status to_dos_path(const char* host_path, char* dos, std::size_t capacity) {
   const std::size_t n = std::strlen(host_path);
   if (n >= capacity) return Status::failure(ENAMETOOLONG);

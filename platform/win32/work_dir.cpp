@@ -49,6 +49,9 @@ bool is_system_or_administrators(PSID sid) {
 
 const char* system_temporary_directory() { return nullptr; }
 
+// There is none to write to.
+Status system_temporary_directory_writable() { return Status::failure(ENOENT); }
+
 Status private_work_subdirectory(const char* dos_dir, const char* prefix, char* subdirectory) {
   subdirectory[0] = '\0';
   if (fault::next_operation_fails()) return Status::failure(EACCES);

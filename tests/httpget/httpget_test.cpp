@@ -88,10 +88,11 @@ TEST_F(HttpgetExchange, StoresThePageByteForByteAndTheHeaderLines) {
   std::string html = sjis("<html><body>\r\n<p>掲示板の表示テスト</p>\r\n") + std::string("\x1a\0\xff", 3) + "\n</body>";
   write_file(root / "page.html", html);
   LoopbackServer server({"--root", root.path()});
-  // A folder whose Shift-JIS name ends in a 0x5C byte, as DOS paths allow.
-  std::string folder = sjis("表");
+  // A folder whose Shift-JIS name ends in a 0x5C byte, as DOS paths allow;
+  // the host names it in UTF-8.
+  std::string folder = "表";
   mkdir((drive / folder).c_str(), 0700);
-  write_order("GET", server.url("/board/page.html"), "D:\\" + folder + "\\PAGE.HTM");
+  write_order("GET", server.url("/board/page.html"), "D:\\" + sjis(folder) + "\\PAGE.HTM");
 
   RunResult r = run();
   EXPECT_EQ(r.status, 0) << r.err;

@@ -101,6 +101,27 @@ TEST_F(ExtmendRun, ShiftJisNamesAndPatterns) {
 
 // Patterns that take a plain backtracking search exponential or cubic time
 // on long names are decided on every name, listed and renamed alike.
+// Typed on a UTF-8 terminal, a pattern and a format are UTF-8 and are taken
+// as the Shift-JIS they stand for, as the console shows the names; the file
+// name is a host name, UTF-8 in any locale.
+TEST_F(ExtmendRun, PatternsFollowTheLocaleFileNamesAreHostNames) {
+  place("sjis_names.obj", "名前.OBJ");
+  RunResult r = testing_support::run_program(EXTMEND_EXE, {"名前.OBJ", "JIS名$", "=新*"}, dir_.path(),
+                                             {{"LANG", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(r.out, "EXTMEND - external symbol renamer for OMF object files, version 0.03\n"
+                   "Lists and renames EXTDEF and PUBDEF names by regular expression.\n\n"
+                   "Renamed 1 external symbols /JIS名$/\nUpdate object file '名前.OBJ'\n");
+  EXPECT_EQ(r.status, 0);
+  r = run({"名前.OBJ", sjis("^新_シフト")});
+  EXPECT_EQ(r.out, banner + "Listing of external symbols /" + sjis("^新_シフト") + "/\n\nEXTDEF: " +
+                       sjis("新_シフトJIS名") + "\n");
+  // A file name that is not UTF-8 names nothing this host can have made.
+  r = run({sjis("名前.OBJ")});
+  EXPECT_EQ(r.out, banner + "Cannot use file name '\\x96\\xBC\\x91O.OBJ': Invalid or incomplete multibyte or wide "
+                            "character\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 // NASM writes a public past 64 KiB in a 32-bit PUBDEF (0x91): renamed with
 // the one below it, not left half done.
 TEST_F(ExtmendRun, ThirtyTwoBitPublics) {
@@ -225,15 +246,16 @@ TEST_F(ExtmendRun, ObjectAndBackupPaths) {
       {"SRC.V2\\FOO.OBJ", "SRC.V2\\FOO.OBJ", "SRC.V2/FOO.OBJ", "SRC.V2/FOO.ob_"},
       {"SRC.V2\\FOO", "SRC.V2\\FOO.obj", "SRC.V2/FOO.obj", "SRC.V2/FOO.ob_"},
       {"..\\up.v\\LIB.X", "..\\up.v\\LIB.X", "up.v/LIB.X", "up.v/LIB.ob_"},
-      // 表 ends in 0x5C, which is no directory separator.
-      {sjis("表.d\\表"), sjis("表.d\\表.obj"), sjis("表.d/表.obj"), sjis("表.d/表.ob_")},
+      // The file name is a host name, in UTF-8; as Shift-JIS 表 ends in 0x5C,
+      // which is no directory separator.
+      {"表.d\\表", sjis("表.d\\表.obj"), "表.d/表.obj", "表.d/表.ob_"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     ScratchDir scratch;
     std::filesystem::create_directories(scratch / "work");
     for (const char* d : {"SRC.V2", "up.v"}) std::filesystem::create_directories(scratch / d);
-    std::filesystem::create_directories(scratch / sjis("表.d"));
+    std::filesystem::create_directories(scratch / "表.d");
     std::string original = read_file(omf_bytes::module_path("externs_and_publics.obj"));
     write_file(scratch / c.object, original);
     RunResult r = testing_support::run_program(EXTMEND_EXE, {c.argument, "_main", "=X*"},

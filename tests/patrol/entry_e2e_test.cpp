@@ -118,18 +118,24 @@ TEST_F(EntryTest, ReadableInAUtf8Locale) {
 }
 
 // The program splits its own path at the real last separator and finds its
-// configuration file beside itself, in a directory whose name ends in 表
-// (0x95 0x5C, a second byte that is a backslash) and in one whose name ends
-// in a byte that could begin a double-byte character (あ in UTF-8 ends in
-// 0x82, which "/" cannot follow as a second byte).
+// configuration file beside itself, in a directory named 表 and one named あ
+// in UTF-8, the file system's names: as Shift-JIS 表 ends in 0x95 0x5C, a
+// second byte that is a backslash. A directory named in raw Shift-JIS, as
+// earlier builds made them, is refused by name.
 TEST_F(EntryTest, ConfigurationBesideTheProgramInAJapaneseDirectory) {
-  for (const char* name : {"\x95\x5c", "\xe3\x81\x82"}) {
+  for (const char* name : {"\xE8\xA1\xA8", "\xe3\x81\x82", "\x95\x5c"}) {
     const std::string dir = dir_ / name;
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::filesystem::copy_file(WEBPATROL_EXE, dir + "/wp.exe");
     chmod((dir + "/wp.exe").c_str(), 0755);
     write_file(dir + "/wp.INI", "@7\n");
     RunResult r = run({"7"}, "", dir + "/wp.exe");
+    if (std::string(name) == "\x95\x5c") {
+      EXPECT_EQ(r.err, "プログラムのパス名が使えません: " + dir_.path() +
+                           "/\\x95\\/wp.exe: Invalid or incomplete multibyte or wide character\n");
+      EXPECT_EQ(r.status, 1);
+      continue;
+    }
     EXPECT_EQ(r.err, "Web 掲示板自動巡回ツール wp.exe v0.7-S3\n"
                      "7 番の設定内容に不備があります: URL を設定してください。\n")
         << testing::PrintToString(name);

@@ -73,7 +73,7 @@ TEST(WorkFilePath, TempThenTmpThenTmpdirThenTheSystemsTemporaryDirectory) {
   // One separator only, and the byte alone decides: 表 ends in 0x5C.
   env.set("TEMP", "D:\\TMP\\");
   EXPECT_EQ(path_of("_ORDER_.$$$"), "D:\\TMP\\_ORDER_.$$$");
-  env.set("TEMP", "C:\\表");
+  env.set("TEMP", "C:\\\xE8\xA1\xA8");  // 表 in UTF-8, as the host names it
   EXPECT_EQ(path_of("_ORDER_.$$$"), "C:\\表_ORDER_.$$$");
   std::string long_dir = "C:\\" + std::string(64, 'd');
   env.set("TEMP", long_dir.c_str());
@@ -313,6 +313,32 @@ TEST(RunHttpget, OrderFilesOfGetAndPost) {
   EXPECT_EQ(run_httpget(files.order_argument, files, files.index_page, "http://b/", nullptr), -2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ワークファイルがオープンできません: " + dir.path() + "/none\\_ORDER_.$$$\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The status is read only from a first line of the form HTTP/x.y NNN: an
+// HTTPGET.EXE of the user's own may write something else, which adds nothing.
+TEST(ResponseStatus, OnlyFromAStatusLine) {
+  ScratchDir dir;
+  struct Case {
+    std::string first_line;
+    int status;
+  } cases[] = {
+      {"HTTP/1.1 404 Not Found\r\n", 404}, {"HTTP/1.0 302\r\n", 302}, {"HTTP/2 405 \r\n", 405},
+      {"HTTP/1.1 200 OK\n", 200},          {"Status: 404\r\n", 0},    {"HTTP/1.1 4044\r\n", 0},
+      {"HTTP/1. 404\r\n", 0},              {"HTTP/x.y 404\r\n", 0},   {"", 0},
+  };
+  for (const Case& c : cases) {
+    write_file(dir / "_RESHED_.$$$", c.first_line + "Content-Type: text/html\r\n");
+    EXPECT_EQ(response_status((dir / "_RESHED_.$$$").c_str()), c.status) << c.first_line;
+  }
+  EXPECT_EQ(response_status((dir / "missing").c_str()), 0);
+  EXPECT_FALSE(is_unsuccessful_status(0));
+  EXPECT_FALSE(is_unsuccessful_status(204));
+  EXPECT_TRUE(is_unsuccessful_status(302));
 }
 
 }  // namespace

@@ -67,11 +67,19 @@ class PatrolRun : public ::testing::Test {
   // Runs a copy of webpatrol in bin/ of the home directory, with the
   // stand-in httpget.exe beside it when `with_httpget`.
   RunResult run_installed(bool with_httpget, const Strings& args) {
+    install(with_httpget);
+    return testing_support::run_program(home_ / "bin/webpatrol", args, home_.path(), env_);
+  }
+  void install(bool with_httpget) {
     mkdir((home_ / "bin").c_str(), 0700);
     std::filesystem::copy_file(WEBPATROL_EXE, home_ / "bin/webpatrol");
     if (with_httpget)
       std::filesystem::copy_file(std::string(STAND_IN_HTTPGET_DIR) + "/httpget.exe", home_ / "bin/httpget.exe");
-    return testing_support::run_program(home_ / "bin/webpatrol", args, home_.path(), env_);
+  }
+  // A directory in DOS form, with its closing backslash.
+  static std::string dos_dir(std::string host) {
+    std::replace(host.begin(), host.end(), '/', '\\');
+    return host + "\\";
   }
   std::string log() const { return file_exists(home_ / "log") ? read_file(home_ / "log") : ""; }
 
@@ -209,6 +217,29 @@ TEST_F(PatrolRun, CtrlZInACommentKeepsTheRestOfTheFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ini(), crlf(get_board(1, "3")) + "; board 2 follows" + rest);
   EXPECT_EQ(read_file(home_ / "webpatrol.BAK"), after_first);
+}
+
+// A text in UTF-8, whatever the narrow literals of this file are.
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A Japanese output directory with a blank in it (ソ and 表 end in 0x5C), and
+// an end command that copies each page by its quoted path: the directories
+// are named in UTF-8, the host's names, and the command line reaches the
+// shell in UTF-8 as a whole, so that its path and the directory agree.
+TEST_F(PatrolRun, JapaneseAndSpacedOutputDirectoryWithACopyingEndCommand) {
+  configure(get_board(1, "0",
+                      "OUTDIR=掲示板\\雑談 ソフト表\n"
+                      "ENDCMD=cp '%f' '%f.コピー'\n"));
+  serve("http://bbs.test/1/", "No.2\r\n");
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.err, banner + "ディレクトリを作成しました: 掲示板\\雑談 ソフト表\n" + surveying("http://bbs.test/1/") +
+                       unread(2) + fetching(1) + fetching(2));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(list_dir(home_ / utf8(u8"掲示板")), Strings{utf8(u8"雑談 ソフト表")});
+  const std::string dir = home_ / utf8(u8"掲示板/雑談 ソフト表");
+  EXPECT_EQ(list_dir(dir), (Strings{"00000001.htm", utf8(u8"00000001.htm.コピー"), "00000002.htm",
+                                    utf8(u8"00000002.htm.コピー")}));
+  EXPECT_EQ(read_file(dir + utf8(u8"/00000002.htm.コピー")), default_page("http://bbs.test/1/?no=2"));
 }
 
 // Only the first match of a line piece counts, every piece counts, and the
@@ -391,6 +422,36 @@ TEST_F(PatrolRun, HttpgetBesideTheProgram) {
   EXPECT_EQ(list_dir(home_ / "out"), Strings{"00000001.htm"});
 }
 
+// A work directory the user named is used as given: a work file that cannot
+// be made there fails the board (status 2). With none named and a /tmp that
+// cannot be used (read-only in a mount namespace of the test's own), the work
+// files go to the program's directory, which a warning names with the reason.
+TEST_F(PatrolRun, WorkDirectoryOfLastResort) {
+  configure(get_board(1, "0"));
+  serve("http://bbs.test/1/", "No.1\r\n");
+  mkdir((temp() + "/_REQHED_.$$$").c_str(), 0700);
+  RunResult r = run({"1"});
+  EXPECT_EQ(r.err, banner + "ワークファイルがオープンできません: " + temp() + "\\_REQHED_.$$$\n");
+  EXPECT_EQ(r.status, 2);
+
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only /tmp needs a mount namespace, which only root may make here";
+  env_.erase("TEMP");
+  install(false);
+  // /tmp read-only, the test's own directory in it writable still.
+  const std::string script =
+      "mount --bind \"$1\" \"$1\" && mount --rbind /tmp /tmp && mount -o remount,bind,ro /tmp && "
+      "exec \"$1/bin/webpatrol\" 1";
+  r = testing_support::run_program("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, "sh", home_.path()},
+                                   home_.path(), env_);
+  if (r.err.find("webpatrol") == std::string::npos)
+    GTEST_SKIP() << "cannot make a mount namespace with a read-only /tmp: " << r.err;
+  EXPECT_EQ(r.err, banner + "ワークディレクトリ \\tmp\\ が使えません (Read-only file system): プログラムのディレクトリを使います: " +
+                       dos_dir(home_ / "bin") + "\n" + surveying("http://bbs.test/1/") + unread(1) + fetching(1));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(log().find("Response-Header: " + dos_dir(home_ / "bin") + "_RESHED_.$$$\r\n"), std::string::npos) << log();
+  EXPECT_EQ(list_dir(home_ / "out"), Strings{"00000001.htm"});
+}
+
 // Found nowhere: the message names the places looked at. The copy of
 // webpatrol runs from a directory without httpget.exe, so that nothing
 // outside the test is started.
@@ -399,11 +460,9 @@ TEST_F(PatrolRun, HttpgetFoundNowhere) {
   configure(before);
   env_["PATH"] = "/usr/bin:/bin";
   RunResult r = run_installed(false, {"1"});
-  std::string program_dir = home_ / "bin/";
-  std::replace(program_dir.begin(), program_dir.end(), '/', '\\');
   EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") +
                        "HTTPGET.EXE の実行に失敗しました: httpget.exe が見つかりません (カレントディレクトリ, PATH, " +
-                       program_dir + ")\n");
+                       dos_dir(home_ / "bin") + ")\n");
   EXPECT_EQ(ini(), before);
   EXPECT_TRUE(work_files().empty());
 }
@@ -420,7 +479,7 @@ TEST_F(PatrolRun, EndCommandAndItsLimit) {
             get_board(3, "0", "PREFIX=p3\n" + raw_too_long));
   for (const char* url : {"http://bbs.test/1/", "http://bbs.test/2/", "http://bbs.test/3/"}) serve(url, "No.2\r\n");
   RunResult r = run({"1", "2", "3"});
-  const std::string skipped = "ENDCMD が実行できませんでした\n";
+  const std::string skipped = "ENDCMD が実行できませんでした: 127 バイトを超えます\n";
   EXPECT_EQ(r.err, banner + surveying("http://bbs.test/1/") + unread(2) + fetching(1) + fetching(2) +
                        surveying("http://bbs.test/2/") + unread(2) + fetching(1) + skipped + fetching(2) + skipped +
                        surveying("http://bbs.test/3/") + unread(2) + fetching(1) + skipped + fetching(2) + skipped);

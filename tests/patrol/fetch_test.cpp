@@ -46,7 +46,7 @@ TEST(EndCommand, ExpansionThatDoesNotFitIsReported) {
   char command[end_command_capacity] = "echo %f %f";
   testing::internal::CaptureStderr();
   EXPECT_EQ(expand_end_command(command, sizeof command, "%f", std::string(61, 'p').c_str()), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ENDCMD が実行できませんでした\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ENDCMD が実行できませんでした: 127 バイトを超えます\n");
   EXPECT_STREQ(command, "echo %f %f");
   EXPECT_EQ(expand_end_command(command, sizeof command, "%f", std::string(60, 'p').c_str()), 2);  // 127 characters
 }

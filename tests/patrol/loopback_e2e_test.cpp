@@ -191,12 +191,35 @@ TEST_F(PatrolOnLoopback, PostsTheIndexAndMessageRequestsOfAPostBoard) {
                                  "POST /board/read.cgi" + form + "mode=read&no=3"}));
 }
 
+// A 404 page is stored and counted as the server sent it, with one warning
+// line that names the number, the status and the URL.
+// A POST board that moved behind a 302: the redirect makes the POST a GET,
+// which the board answers with 405. The message without a number names the
+// status, and the run ends with 2.
+TEST_F(PatrolOnLoopback, APostBoardBehindARedirectIsNamedByItsStatus) {
+  make_board(2);
+  LoopbackServer server({"--root", board.path()});
+  write_settings(server, "0",
+                 "URL = " + server.url("/moved/board/post-only.cgi") + "\nINDEX_PARAM = mode=index\n" +
+                     "REQUEST = no=%%%\nREQUEST_URL = " + server.url("/board/read.cgi") + "\n");
+  RunResult r = patrol();
+  EXPECT_TRUE(contains(r.err, sjis("MAXNO_KEY (記事番号) に続く番号が見つかりません: ") +
+                                  server.url("/moved/board/post-only.cgi") + " (HTTP 405)\n"))
+      << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lastno_line(), "LASTNO = 0\r\n");
+}
+
 TEST_F(PatrolOnLoopback, StoresAMissingMessageAsTheServerSentItAndGoesOn) {
   make_board(5);
   LoopbackServer server({"--root", board.path(), "--missing", "4"});
   write_settings(server, "0");
   RunResult r = patrol();
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, sjis("\nメッセージ番号 4 番は HTTP 404 のページでした: ") +
+                                  server.url("/board/msg.cgi?no=4") + "\n"))
+      << r.err;
+  EXPECT_FALSE(contains(r.err, sjis("3 番は HTTP")));
   EXPECT_EQ(list_dir(home / "user/LOG"), pages({1, 2, 3, 4, 5}));
   EXPECT_EQ(stored(4), "<html>message 4 is gone</html>\n");
   EXPECT_EQ(stored(5), served(5));

@@ -57,11 +57,13 @@ TEST_F(OutputDirTest, ExistingCreatedAndRefused) {
       {"OUT\\", 0, "OUT\\", ""},
       {"NEW", 0, "NEW\\", "ディレクトリを作成しました: NEW\n"},
       {"D:\\", 0, "D:\\", ""},
-      {"E:\\", -1, "E:\\", "無効なドライブです: E:\\\n"},
+      // A drive not mapped says which variable would map it.
+      {"E:\\", -1, "E:\\", "無効なドライブです: E:\\\nドライブ E: は割り当てられていません (DOS_DRIVE_E で割り当てます)\n"},
       {"D:\\A\\B\\", 0, "D:\\A\\B\\", "ディレクトリを作成しました: D:\\A\\B\n"},
       {"D:\\FILE", 0, "D:\\FILE\\", ""},  // any entry counts
       {"D:\\FILE\\X", -1, "D:\\FILE\\X", "ディレクトリが作成出来ません: D:\\FILE\\X\n"},
-      {"E:\\LOG", -1, "E:\\LOG", "ディレクトリが作成出来ません: E:\\LOG\n"},
+      {"E:\\LOG", -1, "E:\\LOG",
+       "ディレクトリが作成出来ません: E:\\LOG\nドライブ E: は割り当てられていません (DOS_DRIVE_E で割り当てます)\n"},
       // A name ending in 表 (0x95 0x5C) keeps its last byte and gets a backslash.
       {"\x95\x5c", 0, "\x95\x5c\\", "ディレクトリを作成しました: \x95\x5c\n"},
   };
@@ -72,7 +74,7 @@ TEST_F(OutputDirTest, ExistingCreatedAndRefused) {
     EXPECT_EQ(got.err, c.err) << c.text;
   }
   EXPECT_TRUE(file_exists(dir_ / "d/A/B"));
-  EXPECT_TRUE(file_exists(dir_ / "\x95\x5c"));
+  EXPECT_TRUE(file_exists(dir_ / "\xE8\xA1\xA8"));  // 表 in UTF-8, the host's names
 }
 
 TEST_F(OutputDirTest, AbsolutePathsAndTheRoot) {

@@ -7,6 +7,7 @@ started it).
 
 Routes:
   /board/index.html, /board/index.cgi (GET or POST)  ROOT/index.html
+  /board/post-only.cgi            ROOT/index.html to a POST, 405 to a GET
   /board/msg.cgi?no=N (GET), /board/read.cgi (POST, body no=N)
                                   ROOT/N.html, the board's message N
   /board/<name>                   ROOT/<name>
@@ -14,6 +15,7 @@ Routes:
                                   lines, a blank line, the body
   /status/<code>                  that status with a short body
   /redirect/<n>                   302 to /redirect/<n-1>; /redirect/0 is a page
+  /moved/<path>                   302 to /<path>, as a board that moved
   /loop                           302 to itself
   /gzip, /chunked                 a known text, gzip-coded or chunked
   /stall                          reads the request and never answers
@@ -107,6 +109,8 @@ def main():
                     self.send(200, b"landed\n", "text/plain")
                 else:
                     self.send(302, b"moved\n", "text/plain", [("Location", "/redirect/%d" % (left - 1))])
+            elif path.startswith("/moved/"):
+                self.send(302, b"moved\n", "text/plain", [("Location", path[len("/moved"):])])
             elif path == "/loop":
                 self.send(302, b"again\n", "text/plain", [("Location", "/loop")])
             elif path == "/gzip":
@@ -167,6 +171,12 @@ def main():
         def board(self, name, query, body):
             if name in ("index.html", "index.cgi"):
                 self.send_file("index.html")
+                return
+            if name == "post-only.cgi":
+                if self.command == "POST":
+                    self.send_file("index.html")
+                else:
+                    self.send(405, b"<html>method not allowed</html>\n", extra=[("Allow", "POST")])
                 return
             if name == "msg.cgi":
                 number = query.get("no", [""])[0]
