@@ -16,7 +16,7 @@
 namespace {
 
 void report_end_command_failure() {
-  print_error("ENDCMD が実行できませんでした: %zu バイトを超えます", end_command_capacity - 1);
+  print_error("ENDCMD が実行できませんでした: %d バイトを超えます", static_cast<int>(end_command_capacity - 1));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/environment.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,16 @@
 namespace platform {
 
 const char* get_environment(const char* name) { return std::getenv(name); }
+
+Status get_environment_path(const char* name, char* text, std::size_t capacity) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) value = "";
+  const std::size_t n = std::strlen(value);
+  text[0] = '\0';
+  if (n >= capacity) return Status::failure(ENAMETOOLONG);
+  std::memcpy(text, value, n + 1);
+  return Status();
+}
 
 char* const* environment_strings() {
   static char** strings;

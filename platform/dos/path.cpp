@@ -21,6 +21,13 @@ Status copy_path(const char* from, char* to, std::size_t capacity) {
 
 Status to_host_path(const char* dos_path, HostPath& host) { return copy_path(dos_path, host.text, sizeof host.text); }
 
+Status to_host_form(const char* dos_path, char* text, std::size_t capacity) {
+  return copy_path(dos_path, text, capacity);
+}
+
+// Drives are real.
+bool unmapped_drive(const char* /*dos_path*/, char* /*variable*/) { return false; }
+
 Status to_dos_path(const char* host_path, char* dos, std::size_t capacity) {
   return copy_path(host_path, dos, capacity);
 }
