@@ -8,7 +8,7 @@
 namespace platform::host_sizes {
 
 // Files and the console.
-inline constexpr std::size_t file_buffer = 2048;      // a File's reads and writes
+inline constexpr std::size_t file_buffer = 1024;      // a File's reads and writes
 inline constexpr std::size_t copy_buffer = 1024;      // one step of copy_contents
 inline constexpr std::size_t text_chunk = 512;        // a TextReader's reads
 inline constexpr std::size_t formatted_text = 512;    // one TextWriter::printf

@@ -22,7 +22,8 @@ Cases:
   handlers           PLATPROB.EXE raises Ctrl-C and a critical error by hand:
                      the noted file removed and status 130, an interruption
                      noted while they are caught, the request failed while
-                     the guard is in place
+                     the guard is in place; and overflows its stack, a
+                     program fault at the exit
   out_of_memory      EXTMEND.EXE renaming a module too large for its heap
                      says so and leaves the module as it was, and nothing else
   output_dirs        WEBPATRO.EXE checks the output directories of DOS
@@ -195,6 +196,7 @@ def handlers(options):
         ("CTRL-C", "noted\r\n", "130"),
         ("CATCH", "noted\r\ninterruption 2\r\nprogram started 0 (Interrupted system call)\r\n", "130"),
         ("CRITICAL", "action 3\r\nguard's handler in place 1\r\nold handler back 1\r\n", "0"),
+        ("STACK", "", "255"),
     ]
     for mode, expected, status in runs:
         folder = tempfile.mkdtemp(prefix="dos-handlers.")
@@ -204,6 +206,8 @@ def handlers(options):
             out, err, code = dosbox_run(options, folder, "PLATPROB.EXE", mode.encode())
             check(out.decode("latin-1") == expected, "%s: %r" % (mode, out))
             check(code == status, "%s: exit %s" % (mode, code))
+            if mode == "STACK":
+                check(err == b"Program fault: stack overflow\r\n", "STACK: the fault is told: %r" % err)
             check(not os.path.exists(os.path.join(folder, "NOTED.TMP")), "%s: the noted file is gone" % mode)
         finally:
             shutil.rmtree(folder, ignore_errors=True)

@@ -6,6 +6,8 @@
 //                      noted and starts no program, the second ends the run
 //   PLATPROB CRITICAL  the guard's handler fails the request, and only
 //                      while the guard lives
+//   PLATPROB STACK     a stack that grows past its room into the heap is a
+//                      program fault at the exit
 #include <cstdint>
 #include <cstring>
 
@@ -52,11 +54,19 @@ int critical() {
   return 0;
 }
 
+// Some 20 KB of stack, past the room the runtime keeps for it.
+int deep(int n) {
+  volatile char frame[1024];
+  for (int i = 0; i < 1024; ++i) frame[i] = static_cast<char>(n);
+  return n == 0 ? frame[0] : deep(n - 1) + frame[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   if (std::strcmp(argv[1], "CRITICAL") == 0) return critical();
+  if (std::strcmp(argv[1], "STACK") == 0) return deep(20) == 0 ? 0 : 1;
   const bool catching = std::strcmp(argv[1], "CATCH") == 0;
   if (catching) platform::catch_interruptions();
   if (int failed = noted_file()) return failed;

@@ -28,6 +28,6 @@ SECTIONS
     . = ALIGN(4);
     __bss_end = .;
   }
-  ASSERT(__bss_end <= 0xc000, "the image leaves less than 16 KB of its segment for the heap and the stack")
+  ASSERT(__bss_end <= 0xb000, "the image leaves less than 20 KB of its segment for the stack (16 KB) and the heap")
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.gnu.*) }
 }

@@ -49,6 +49,9 @@ void exit_program(int code) {
     const ExitHandler& h = exit_handlers[--exit_handler_count];
     h.run(h.argument);
   }
+  // A stack that grew into the heap may have spoilt what the program
+  // did: it is a program fault, whatever the program's own result.
+  if (!dos_runtime::stack_intact()) program_fault("stack overflow");
   Registers r;
   r.ax = static_cast<std::uint16_t>(0x4c00 | (code & 0xff));
   (void)int21(r);

@@ -31,6 +31,6 @@ SECTIONS
     __bss_end = .;
   }
   ASSERT(SIZEOF(.text) <= 0x10000, "the code does not fit its 64 KB segment")
-  ASSERT(__bss_end <= 0xc000, "the data leave less than 16 KB of the data segment for the heap and the stack")
+  ASSERT(__bss_end <= 0xb000, "the data leave less than 20 KB of the data segment for the stack (16 KB) and the heap")
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.gnu.*) }
 }

@@ -14,8 +14,12 @@ extern "C" char __bss_end[];
 
 namespace {
 
-// Room kept for the stack below its top at the segment's end.
-constexpr std::uintptr_t stack_bytes = 12 * 1024;
+// Room kept for the stack below its top at the segment's end, and the byte
+// it is filled with at the start, so that the exit can tell whether the
+// stack grew past it.
+constexpr std::uintptr_t stack_bytes = 16 * 1024;
+constexpr unsigned char stack_fill = 0x5a;
+constexpr std::uintptr_t guard_bytes = 1024;  // the lowest part of the stack's room
 
 // A piece's header: its whole size in bytes, a multiple of 4; the low bit
 // set while it is in use.
@@ -59,6 +63,15 @@ void start_heap() {
   heap_begin = reinterpret_cast<unsigned char*>(begin);
   heap_end = reinterpret_cast<unsigned char*>(end);
   if (end > begin) header(heap_begin) = static_cast<Header>(end - begin);
+  // The stack below this function's frame; the start-up code's frames lie
+  // above it.
+  for (std::uintptr_t p = end; p + 256 < sp; ++p) *reinterpret_cast<volatile unsigned char*>(p) = stack_fill;
+}
+
+bool stack_intact() {
+  for (std::uintptr_t i = 0; i < guard_bytes; ++i)
+    if (heap_end[i] != stack_fill) return false;
+  return true;
 }
 
 void* allocate(std::size_t n) {

@@ -11,6 +11,9 @@ void start_heap();
 // Memory of the heap, or null.
 void* allocate(std::size_t n);
 void release(void* p);
+// Whether the stack stayed within its room above the heap (the lowest KB
+// of that room still holds what the start put there).
+bool stack_intact();
 // Bytes of the heap not in use, in the largest free piece.
 std::size_t largest_free();
 
