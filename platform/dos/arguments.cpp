@@ -1,7 +1,6 @@
 #include "platform/arguments.h"
 
-#include <cerrno>
-#include <cstring>
+#include "platform/name_copy.h"
 
 namespace platform {
 
@@ -10,11 +9,7 @@ void take_arguments(int& /*argc*/, char**& /*argv*/) {}
 
 // DOS names are the programs' own Shift-JIS.
 Status host_name_argument(const char* argument, char* text, std::size_t capacity) {
-  const std::size_t n = std::strlen(argument);
-  text[0] = '\0';
-  if (n >= capacity) return Status::failure(ENAMETOOLONG);
-  std::memcpy(text, argument, n + 1);
-  return Status();
+  return copy_name(argument, text, capacity);
 }
 
 // The console speaks the programs' Shift-JIS.

@@ -1,10 +1,10 @@
 #include "platform/environment.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/dos/runtime/runtime.h"
+#include "platform/name_copy.h"
 
 namespace platform {
 
@@ -12,12 +12,7 @@ const char* get_environment(const char* name) { return std::getenv(name); }
 
 Status get_environment_path(const char* name, char* text, std::size_t capacity) {
   const char* value = std::getenv(name);
-  if (value == nullptr) value = "";
-  const std::size_t n = std::strlen(value);
-  text[0] = '\0';
-  if (n >= capacity) return Status::failure(ENAMETOOLONG);
-  std::memcpy(text, value, n + 1);
-  return Status();
+  return copy_name(value != nullptr ? value : "", text, capacity);
 }
 
 char* const* environment_strings() {

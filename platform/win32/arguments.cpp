@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "platform/name_copy.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -41,11 +41,7 @@ void take_arguments(int& argc, char**& argv) {
 }
 
 Status host_name_argument(const char* argument, char* text, std::size_t capacity) {
-  const std::size_t n = std::strlen(argument);
-  text[0] = '\0';
-  if (n >= capacity) return Status::failure(ENAMETOOLONG);
-  std::memcpy(text, argument, n + 1);
-  return Status();
+  return copy_name(argument, text, capacity);
 }
 
 // The arguments are Shift-JIS already (take_arguments).

@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
+#include "platform/name_copy.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -63,12 +63,7 @@ const char* get_environment(const char* name) {
 
 Status get_environment_path(const char* name, char* text, std::size_t capacity) {
   const char* value = get_environment(name);
-  if (value == nullptr) value = "";
-  const std::size_t n = std::strlen(value);
-  text[0] = '\0';
-  if (n >= capacity) return Status::failure(ENAMETOOLONG);
-  std::memcpy(text, value, n + 1);
-  return Status();
+  return copy_name(value != nullptr ? value : "", text, capacity);
 }
 
 char* const* environment_strings() {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/name_copy.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/wide_text.h"
 
@@ -24,11 +25,7 @@ Status to_host_path(const char* dos_path, HostPath& host) {
 }
 
 Status to_host_form(const char* dos_path, char* text, std::size_t capacity) {
-  const std::size_t n = std::strlen(dos_path);
-  text[0] = '\0';
-  if (n >= capacity) return Status::failure(ENAMETOOLONG);
-  std::memcpy(text, dos_path, n + 1);
-  return Status();
+  return copy_name(dos_path, text, capacity);
 }
 
 bool unmapped_drive(const char* /*dos_path*/, char* /*variable*/) { return false; }
