@@ -313,6 +313,9 @@ TEST_P(InterruptedPatrol, StoresWhatItFetchedAndEnds) {
     start_in_background(webpatrol, true);
     const int helper = helper_storing(webpatrol, 3);
     ASSERT_NE(helper, 0);
+    // Its argument 0 is the host path it was started by, found along PATH.
+    const std::string cmdline = read_file("/proc/" + std::to_string(helper) + "/cmdline");
+    EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), home / "bin/httpget.exe");
     kill(how.whole_group ? -webpatrol.pid() : webpatrol.pid(), how.signal_number);
     EXPECT_EQ(webpatrol.wait(10000), 128 + how.signal_number);
     EXPECT_TRUE(has_ended(helper));
