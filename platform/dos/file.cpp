@@ -40,9 +40,10 @@ bool is_double_byte(const char* p) {
 // and the last letter of the target's extension (or "_"), so that the
 // temporary files of M.OBJ and of its backup M.OB_ differ; a random letter
 // or digit follows, and the name fits DOS's 8.3. Its length, or 0 when a
-// temporary name would not fit `capacity` bytes.
-std::size_t temporary_stem(const char* dos_target, char* out, std::size_t capacity) {
-  std::size_t name_start = 0;
+// temporary name would not fit `capacity` bytes; where the file's name
+// begins goes to `name_start`.
+std::size_t temporary_stem(const char* dos_target, char* out, std::size_t capacity, std::size_t& name_start) {
+  name_start = 0;
   for (std::size_t i = 0; dos_target[i] != '\0'; i += is_double_byte(dos_target + i) ? 2 : 1)
     if (dos_target[i] == '\\' || dos_target[i] == '/' || dos_target[i] == ':') name_start = i + 1;
   std::size_t end = name_start;
@@ -132,7 +133,8 @@ Status File::create_new_private(const char* dos_path) {
 
 Status File::create_temporary_beside(const char* dos_target, Permissions /*permissions*/, char* dos_path,
                                      std::size_t capacity) {
-  const std::size_t n = temporary_stem(dos_target, dos_path, capacity);
+  std::size_t name_start;
+  const std::size_t n = temporary_stem(dos_target, dos_path, capacity, name_start);
   if (n == 0) return Status::failure(ENAMETOOLONG);
   dos_path[n + 1] = '\0';
   for (int attempt = 0; attempt < 64; ++attempt) {
@@ -153,27 +155,29 @@ Status remove_abandoned_temporaries(const char* dos_target) {
   // Ctrl-C) was left by a run that ended before it could rename or remove
   // it.
   char pattern[host_path_capacity];
-  const std::size_t n = temporary_stem(dos_target, pattern, sizeof pattern);
+  std::size_t name_start;
+  const std::size_t n = temporary_stem(dos_target, pattern, sizeof pattern, name_start);
   if (n == 0) return Status::failure(ENAMETOOLONG);
   pattern[n] = '?';
   pattern[n + 1] = '\0';
-  std::size_t name_start = n;
-  while (name_start > 0 && pattern[name_start - 1] != '\\' && pattern[name_start - 1] != '/' &&
-         pattern[name_start - 1] != ':')
-    --name_start;
   // Find first and find next (4Eh, 4Fh) put each entry in the disk
-  // transfer area: its name from offset 1Eh.
-  unsigned char dta[43];
-  ::dos::Registers r;
-  r.ax = 0x1a00;
-  r.dx = ::dos::offset_of(dta);
-  (void)::dos::int21(r);
+  // transfer area, its name from offset 1Eh; the names are gathered first
+  // (there are 36 at most), then removed.
+  constexpr int most = 36;
+  char names[most][13];
+  int count = 0;
+  {
+    dos_host::TransferArea dta;
+    for (::dos::Registers r = request(0x4e00, pattern, 0); !r.carry && count < most;
+         r = ::dos::int21(::dos::Registers{0x4f00}))
+      std::memcpy(names[count++], dta.bytes + 0x1e, 13);
+  }
   char found[host_path_capacity];
-  for (r = request(0x4e00, pattern, 0); !r.carry; r = ::dos::int21(::dos::Registers{0x4f00})) {
-    const char* name = reinterpret_cast<const char*>(dta + 0x1e);
-    if (name_start + std::strlen(name) + 1 > sizeof found) continue;
+  for (int i = 0; i < count; ++i) {
+    names[i][12] = '\0';
+    if (name_start + std::strlen(names[i]) + 1 > sizeof found) continue;
     std::memcpy(found, pattern, name_start);
-    std::strcpy(found + name_start, name);
+    std::strcpy(found + name_start, names[i]);
     if (!dos_host::noted_for_removal(found)) (void)delete_file(found);
   }
   return Status();

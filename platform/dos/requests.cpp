@@ -43,17 +43,38 @@ bool same_dos_path(const char* a, const char* b) {
   }
 }
 
-void get_vector(std::uint8_t n, std::uint16_t& segment, std::uint16_t& offset) {
-  std::uint32_t ax = 0x3500u | n, bx = 0;
+namespace {
+
+// INT 21h with AX, for a request that gives back a far address in ES:BX.
+void request_es_bx(std::uint16_t request, std::uint16_t& segment, std::uint16_t& offset) {
+  std::uint32_t ax = request, bx = 0;
   std::uint16_t es;
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es" : "+a"(ax), "=r"(es), "+b"(bx) : : "memory");
   segment = es;
   offset = static_cast<std::uint16_t>(bx);
 }
 
-void set_vector(std::uint8_t n, std::uint16_t segment, std::uint16_t offset) {
-  std::uint32_t ax = 0x2500u | n, dx = offset;
+// INT 21h with AX, for a request that takes a far address in DS:DX.
+void request_ds_dx(std::uint16_t request, std::uint16_t segment, std::uint16_t offset) {
+  std::uint32_t ax = request, dx = offset;
   asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds" : "+a"(ax), "+d"(dx) : "r"(segment) : "memory");
+}
+
+}  // namespace
+
+TransferArea::TransferArea() {
+  request_es_bx(0x2f00, old_segment_, old_offset_);  // get DTA
+  request_ds_dx(0x1a00, ::dos::data_segment(), ::dos::offset_of(bytes));  // set DTA
+}
+
+TransferArea::~TransferArea() { request_ds_dx(0x1a00, old_segment_, old_offset_); }
+
+void get_vector(std::uint8_t n, std::uint16_t& segment, std::uint16_t& offset) {
+  request_es_bx(static_cast<std::uint16_t>(0x3500u | n), segment, offset);
+}
+
+void set_vector(std::uint8_t n, std::uint16_t segment, std::uint16_t offset) {
+  request_ds_dx(static_cast<std::uint16_t>(0x2500u | n), segment, offset);
 }
 
 void set_vector_here(std::uint8_t n, void (*handler)()) {

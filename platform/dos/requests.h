@@ -36,6 +36,20 @@ void get_vector(std::uint8_t n, std::uint16_t& segment, std::uint16_t& offset);
 void set_vector_here(std::uint8_t n, void (*handler)());
 void set_vector(std::uint8_t n, std::uint16_t segment, std::uint16_t offset);
 
+// While one lives, DOS's disk transfer area (where find first and find
+// next put each entry) is `bytes`; the one before comes back after.
+class TransferArea {
+ public:
+  TransferArea();
+  ~TransferArea();
+  TransferArea(const TransferArea&) = delete;
+  TransferArea& operator=(const TransferArea&) = delete;
+  unsigned char bytes[43] = {};
+
+ private:
+  std::uint16_t old_segment_, old_offset_;
+};
+
 // While one lives, Ctrl-C is DOS's own again (it ends the running child)
 // instead of this program's handler.
 class DosCtrlC {
