@@ -30,14 +30,14 @@ class Output {
   std::size_t count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, zero = false;
   int width = 0, precision = -1;
 };
 
 // Digits of `value` in the base, with at least `precision` of them, a sign
 // in front, padded to the width.
-void put_number(Output& out, const Spec& spec, std::uint64_t value, bool negative, unsigned base, bool upper) {
+void put_number(Output& out, const Conversion& conversion, std::uint64_t value, bool negative, unsigned base, bool upper) {
   char digits[24];
   int n = 0;
   const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -45,27 +45,27 @@ void put_number(Output& out, const Spec& spec, std::uint64_t value, bool negativ
     digits[n++] = alphabet[value % base];
     value /= base;
   }
-  const int precision = spec.precision < 0 ? 1 : spec.precision;
+  const int precision = conversion.precision < 0 ? 1 : conversion.precision;
   const int zeros = precision > n ? precision - n : 0;
   const int length = n + zeros + (negative ? 1 : 0);
-  const int pad = spec.width > length ? spec.width - length : 0;
-  const bool zero_pad = spec.zero && !spec.left && spec.precision < 0;
-  if (!spec.left && !zero_pad) out.repeat(' ', pad);
+  const int pad = conversion.width > length ? conversion.width - length : 0;
+  const bool zero_pad = conversion.zero && !conversion.left && conversion.precision < 0;
+  if (!conversion.left && !zero_pad) out.repeat(' ', pad);
   if (negative) out.put('-');
   if (zero_pad) out.repeat('0', pad);
   out.repeat('0', zeros);
   while (n > 0) out.put(digits[--n]);
-  if (spec.left) out.repeat(' ', pad);
+  if (conversion.left) out.repeat(' ', pad);
 }
 
-void put_text(Output& out, const Spec& spec, const char* text) {
+void put_text(Output& out, const Conversion& conversion, const char* text) {
   if (text == nullptr) text = "(null)";
   std::size_t n = 0;
-  while ((spec.precision < 0 || n < static_cast<std::size_t>(spec.precision)) && text[n] != '\0') ++n;
-  const int pad = spec.width > static_cast<int>(n) ? spec.width - static_cast<int>(n) : 0;
-  if (!spec.left) out.repeat(' ', pad);
+  while ((conversion.precision < 0 || n < static_cast<std::size_t>(conversion.precision)) && text[n] != '\0') ++n;
+  const int pad = conversion.width > static_cast<int>(n) ? conversion.width - static_cast<int>(n) : 0;
+  if (!conversion.left) out.repeat(' ', pad);
   for (std::size_t i = 0; i < n; ++i) out.put(text[i]);
-  if (spec.left) out.repeat(' ', pad);
+  if (conversion.left) out.repeat(' ', pad);
 }
 
 }  // namespace
@@ -77,30 +77,30 @@ extern "C" int vsnprintf(char* to, std::size_t capacity, const char* format, va_
       out.put(*p);
       continue;
     }
-    Spec spec;
+    Conversion conversion;
     for (++p;; ++p) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '0') spec.zero = true;
+      if (*p == '-') conversion.left = true;
+      else if (*p == '0') conversion.zero = true;
       else break;
     }
     if (*p == '*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      conversion.width = va_arg(args, int);
+      if (conversion.width < 0) {
+        conversion.left = true;
+        conversion.width = -conversion.width;
       }
       ++p;
     } else {
-      for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+      for (; *p >= '0' && *p <= '9'; ++p) conversion.width = conversion.width * 10 + (*p - '0');
     }
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
+      conversion.precision = 0;
       if (*p == '*') {
-        spec.precision = va_arg(args, int);
+        conversion.precision = va_arg(args, int);
         ++p;
       } else {
-        for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+        for (; *p >= '0' && *p <= '9'; ++p) conversion.precision = conversion.precision * 10 + (*p - '0');
       }
     }
     int longs = 0;
@@ -109,7 +109,7 @@ extern "C" int vsnprintf(char* to, std::size_t capacity, const char* format, va_
       case 'd':
       case 'i': {
         const std::int64_t v = longs >= 2 ? va_arg(args, long long) : longs == 1 ? va_arg(args, long) : va_arg(args, int);
-        put_number(out, spec, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v), v < 0, 10,
+        put_number(out, conversion, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v), v < 0, 10,
                    false);
         break;
       }
@@ -119,16 +119,16 @@ extern "C" int vsnprintf(char* to, std::size_t capacity, const char* format, va_
         const std::uint64_t v = longs >= 2   ? va_arg(args, unsigned long long)
                                 : longs == 1 ? va_arg(args, unsigned long)
                                              : va_arg(args, unsigned);
-        put_number(out, spec, v, false, *p == 'u' ? 10 : 16, *p == 'X');
+        put_number(out, conversion, v, false, *p == 'u' ? 10 : 16, *p == 'X');
         break;
       }
       case 'c':
-        out.repeat(' ', spec.left ? 0 : spec.width - 1);
+        out.repeat(' ', conversion.left ? 0 : conversion.width - 1);
         out.put(static_cast<char>(va_arg(args, int)));
-        if (spec.left) out.repeat(' ', spec.width - 1);
+        if (conversion.left) out.repeat(' ', conversion.width - 1);
         break;
       case 's':
-        put_text(out, spec, va_arg(args, const char*));
+        put_text(out, conversion, va_arg(args, const char*));
         break;
       case '%':
         out.put('%');
