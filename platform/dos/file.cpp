@@ -54,8 +54,7 @@ std::size_t temporary_stem(const char* dos_target, char* out, std::size_t capaci
   }
   char mark = '_';
   if (const char* dot = std::strrchr(dos_target + name_start, '.')) {
-    for (const char* p = dot + 1; *p != '\0'; p += is_double_byte(p) ? 2 : 1)
-      mark = is_double_byte(p) ? '_' : *p;
+    for (const char* p = dot + 1; *p != '\0'; p += is_double_byte(p) ? 2 : 1) mark = is_double_byte(p) ? '_' : *p;
   }
   if (end + 5 > capacity || end + 5 > host_path_capacity) return 0;
   std::memcpy(out, dos_target, end);

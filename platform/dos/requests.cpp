@@ -8,20 +8,21 @@ namespace platform::dos_host {
 
 int reason_of_dos_error(std::uint16_t code) {
   switch (code) {
-    case 0x02: return ENOENT;  // file not found
+    case 0x02: return ENOENT;   // file not found
     case 0x03: return ENOTDIR;  // path not found
-    case 0x04: return EMFILE;  // too many open files
-    case 0x05: return EACCES;  // access denied (read-only, a directory, the root full)
+    case 0x04: return EMFILE;   // too many open files
+    case 0x05: return EACCES;   // access denied (read-only, a directory, the root full)
     case 0x06: return EBADF;
     case 0x08: return ENOMEM;
     case 0x0a: return E2BIG;    // an environment that is not valid
     case 0x0b: return ENOEXEC;  // not a program DOS can load
-    case 0x0f: return ENOENT;  // invalid drive: a drive that is not there
-    case 0x11: return EXDEV;   // not the same device
-    case 0x12: return ENOENT;  // no more files
-    case 0x13: return EROFS;   // write-protected
-    case 0x15: return EIO;     // drive not ready
-    case 0x20: case 0x21: return EACCES;  // sharing or lock violation
+    case 0x0f: return ENOENT;   // invalid drive: a drive that is not there
+    case 0x11: return EXDEV;    // not the same device
+    case 0x12: return ENOENT;   // no more files
+    case 0x13: return EROFS;    // write-protected
+    case 0x15: return EIO;      // drive not ready
+    case 0x20:
+    case 0x21: return EACCES;  // sharing or lock violation
     case 0x27: return ENOSPC;
     case 0x50: return EEXIST;
     case 0x52: return EACCES;  // cannot make the directory entry
@@ -63,7 +64,7 @@ void request_ds_dx(std::uint16_t request, std::uint16_t segment, std::uint16_t o
 }  // namespace
 
 TransferArea::TransferArea() {
-  request_es_bx(0x2f00, old_segment_, old_offset_);  // get DTA
+  request_es_bx(0x2f00, old_segment_, old_offset_);                       // get DTA
   request_ds_dx(0x1a00, ::dos::data_segment(), ::dos::offset_of(bytes));  // set DTA
 }
 

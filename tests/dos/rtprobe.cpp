@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   line("argc %d", argc);
   for (int i = 0; i < argc; ++i) line("argv[%d] %s", i, argv[i]);
   line("COMSPEC %s", std::getenv("COMSPEC"));
-  line("[%d|%5d|%-5d|%05d|%ld|%lu|%lld|%x|%X|%.*s|%.*ld|%3s|%-3s|%c|%%]", -42, 42, 42, -42, -2147483647L,
-       4294967295UL, -9000000000123LL, 0xbeefu, 0xbeefu, 3, "abcdef", 5, 42L, "a", "b", 'z');
+  line("[%d|%5d|%-5d|%05d|%ld|%lu|%lld|%x|%X|%.*s|%.*ld|%3s|%-3s|%c|%%]", -42, 42, 42, -42, -2147483647L, 4294967295UL,
+       -9000000000123LL, 0xbeefu, 0xbeefu, 3, "abcdef", 5, 42L, "a", "b", 'z');
   volatile std::uint64_t x = 123456789012345ull;
   volatile std::int64_t y = -9000000000123ll;
   line("%llu %llu %lld %lld", x / 1000, x % 1000, y / 7, y % 7);

@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
   } else {
     const int how = result >> 8;
     std::snprintf(text, sizeof text, "%d%s\r\n", result & 0xff,
-                  how == 1 ? " ctrl-c" : how == 2 ? " critical-error" : how == 3 ? " resident" : "");
+                  how == 1   ? " ctrl-c"
+                  : how == 2 ? " critical-error"
+                  : how == 3 ? " resident"
+                             : "");
   }
   write_text(code, text);
   return 0;

@@ -37,8 +37,8 @@ bool shrink_memory() {
 
 int execute(const char* program, const unsigned char* tail, std::uint16_t environment_segment) {
   const std::uint16_t ds = dos::data_segment();
-  ExecBlock block{environment_segment, dos::offset_of(tail), ds, dos::offset_of(blank_fcb), ds,
-                  dos::offset_of(blank_fcb), ds};
+  ExecBlock block{
+      environment_segment, dos::offset_of(tail), ds, dos::offset_of(blank_fcb), ds, dos::offset_of(blank_fcb), ds};
   std::uint32_t ax = 0x4b00, bx = dos::offset_of(&block), dx = dos::offset_of(program);
   unsigned char carry;
   asm volatile(

@@ -37,7 +37,8 @@ struct Conversion {
 
 // Digits of `value` in the base, with at least `precision` of them, a sign
 // in front, padded to the width.
-void put_number(Output& out, const Conversion& conversion, std::uint64_t value, bool negative, unsigned base, bool upper) {
+void put_number(Output& out, const Conversion& conversion, std::uint64_t value, bool negative, unsigned base,
+                bool upper) {
   char digits[24];
   int n = 0;
   const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -79,9 +80,12 @@ extern "C" int vsnprintf(char* to, std::size_t capacity, const char* format, va_
     }
     Conversion conversion;
     for (++p;; ++p) {
-      if (*p == '-') conversion.left = true;
-      else if (*p == '0') conversion.zero = true;
-      else break;
+      if (*p == '-')
+        conversion.left = true;
+      else if (*p == '0')
+        conversion.zero = true;
+      else
+        break;
     }
     if (*p == '*') {
       conversion.width = va_arg(args, int);
@@ -108,9 +112,11 @@ extern "C" int vsnprintf(char* to, std::size_t capacity, const char* format, va_
     switch (*p) {
       case 'd':
       case 'i': {
-        const std::int64_t v = longs >= 2 ? va_arg(args, long long) : longs == 1 ? va_arg(args, long) : va_arg(args, int);
-        put_number(out, conversion, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v), v < 0, 10,
-                   false);
+        const std::int64_t v = longs >= 2   ? va_arg(args, long long)
+                               : longs == 1 ? va_arg(args, long)
+                                            : va_arg(args, int);
+        put_number(out, conversion, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v), v < 0,
+                   10, false);
         break;
       }
       case 'u':
@@ -127,12 +133,8 @@ extern "C" int vsnprintf(char* to, std::size_t capacity, const char* format, va_
         out.put(static_cast<char>(va_arg(args, int)));
         if (conversion.left) out.repeat(' ', conversion.width - 1);
         break;
-      case 's':
-        put_text(out, conversion, va_arg(args, const char*));
-        break;
-      case '%':
-        out.put('%');
-        break;
+      case 's': put_text(out, conversion, va_arg(args, const char*)); break;
+      case '%': out.put('%'); break;
       default:  // not a conversion of these programs: shown as it stands
         out.put('%');
         if (*p == '\0') return out.finish();

@@ -36,8 +36,7 @@ std::size_t size_of(unsigned char* p) { return header(p) & ~in_use; }
 
 // Joins the free pieces that follow the free piece at p into it.
 void join_following(unsigned char* p) {
-  for (unsigned char* next = p + size_of(p); next < heap_end && (header(next) & in_use) == 0;
-       next = p + size_of(p))
+  for (unsigned char* next = p + size_of(p); next < heap_end && (header(next) & in_use) == 0; next = p + size_of(p))
     header(p) += size_of(next);
 }
 

@@ -59,7 +59,8 @@ int split_tail() {
   const std::uint16_t psp = dos::psp_segment();
   std::size_t length = dos::far_byte(psp, psp_tail);
   if (length > 126) length = 126;
-  for (std::size_t i = 0; i < length; ++i) tail[i] = static_cast<char>(dos::far_byte(psp, static_cast<std::uint16_t>(psp_tail + 1u + i)));
+  for (std::size_t i = 0; i < length; ++i)
+    tail[i] = static_cast<char>(dos::far_byte(psp, static_cast<std::uint16_t>(psp_tail + 1u + i)));
   tail[length] = '\0';
 
   int argc = 0;
@@ -72,8 +73,10 @@ int split_tail() {
     arguments[argc++] = out;
     bool quoted = false;
     for (; *in != '\0' && *in != '\r' && (quoted || (*in != ' ' && *in != '\t')); ++in) {
-      if (*in == '"') quoted = !quoted;
-      else *out++ = *in;
+      if (*in == '"')
+        quoted = !quoted;
+      else
+        *out++ = *in;
     }
     const bool more = *in != '\0' && *in != '\r';
     if (more) ++in;
