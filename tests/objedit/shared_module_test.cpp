@@ -310,9 +310,16 @@ TEST(SharedModule, KilledAtAnyMomentLeavesTheModule) {
     SCOPED_TRACE("killed at system call " + std::to_string(calls + 1));
     writeNew(object, old_module);
     writeNew(backup, "older backup");
-    ASSERT_EQ(killAfterSystemCalls(dir.path(), {"M.OBJ", "=P*"}, calls), calls);
+    // A run can end on its own short of the count (the sanitizers' runtime
+    // spins on sched_yield at exit a varying number of times): it did its
+    // whole work then.
+    const long entered = killAfterSystemCalls(dir.path(), {"M.OBJ", "=P*"}, calls);
+    ASSERT_LE(entered, calls);
     ASSERT_TRUE(testing_support::file_exists(object));
     const std::string now = read_file(object);
+    if (entered < calls) {
+      ASSERT_EQ(now, new_module);
+    }
     if (now == new_module) {
       ++new_seen;
       EXPECT_EQ(read_file(backup), old_module);

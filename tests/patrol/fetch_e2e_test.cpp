@@ -321,8 +321,15 @@ TEST_F(PatrolRun, KilledAtAnyMomentOfTheWriteBackLeavesAWholeConfiguration) {
     SCOPED_TRACE("killed at system call " + std::to_string(calls + 1));
     configure(before);
     write_file(home_ / "webpatrol.BAK", older);
-    ASSERT_EQ(testing_support::kill_after_system_calls(WEBPATROL_EXE, {"1"}, home_.path(), env_, calls), calls);
+    // A run can end on its own short of the count (the sanitizers' runtime
+    // spins on sched_yield at exit a varying number of times): it did its
+    // whole work then.
+    const long entered = testing_support::kill_after_system_calls(WEBPATROL_EXE, {"1"}, home_.path(), env_, calls);
+    ASSERT_LE(entered, calls);
     const std::string now = ini();
+    if (entered < calls) {
+      ASSERT_EQ(now, after);
+    }
     if (now == after) {
       ++new_seen;
       const std::string backup = read_file(home_ / "webpatrol.BAK");
