@@ -171,8 +171,8 @@ def extmend(options, case):
                     f.write(b"abandoned")
         shutil.copy(os.path.join(options.bin, "EXTMEND.EXE"), sides["dos"])
         out, err, code = dosbox_run(options, sides["dos"], "EXTMEND.EXE", b" ".join(arguments))
-        linux = subprocess.run([os.path.join(options.linux_bin, "extmend")] + arguments, cwd=sides["linux"], capture_output=True,
-                               env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"})
+        linux = subprocess.run([os.path.join(options.linux_bin, "extmend")] + arguments, cwd=sides["linux"],
+                               capture_output=True, env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"})
         check(code == str(linux.returncode), "exit %s as on Linux (%d)" % (code, linux.returncode))
         check(out == linux.stdout.replace(b"\n", b"\r\n"), "the output of Linux, with CR LF: %r" % out[-400:])
         check(err == b"", "nothing on standard error: %r" % err)
