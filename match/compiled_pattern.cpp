@@ -28,6 +28,7 @@ MatchOutcome CompiledPattern::findBytes(ByteSpan* span, const char* text, std::s
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   // A pattern that is one literal is decided by comparing bytes.
   if (facts_.literalOnly) return literalSearch(span, words_, facts_, bytes, length);
+  if (facts_.literalAlternatives) return searchAlternatives(span, words_, facts_, bytes, length);
   return searchWords(span, bytes, length);
 }
 

@@ -103,6 +103,24 @@ MatchOutcome searchLiteral(ByteSpan* span, const std::uint16_t* words, const Pat
   return MatchOutcome::found;
 }
 
+MatchOutcome searchAlternatives(ByteSpan* span, const std::uint16_t* words, const PatternFacts& facts,
+                                const unsigned char* bytes, std::size_t length) {
+  const PairSet& starts = facts.alternativeStarts;
+  for (std::size_t at = 0; at < length; ++at) {
+    // After the last byte the text's terminator, which no word's pair holds
+    // but a word of one byte.
+    if (!starts.has(bytes[at], at + 1 < length ? bytes[at + 1] : 0) || !beginsCharacter(bytes, 0, at)) continue;
+    for (std::size_t k = 0; k < facts.alternativeCount; ++k) {
+      const LiteralChars& chars = facts.alternatives[k];
+      if (facts.alternativeFirst[k] == bytes[at] && literalStandsAt(words, chars, bytes, length, at)) {
+        *span = {static_cast<std::uint16_t>(at), chars.bytes};
+        return MatchOutcome::found;
+      }
+    }
+  }
+  return MatchOutcome::notFound;
+}
+
 bool literalsFit(const std::uint16_t* words, const PatternFacts& facts, const unsigned char* bytes,
                  std::size_t length) {
   const LiteralChars& head = facts.head;

@@ -41,6 +41,13 @@ inline MatchOutcome literalSearch(ByteSpan* span, const std::uint16_t* words, co
   return MatchOutcome::found;
 }
 
+// The leftmost match of a pattern of literal words and "|" only
+// (facts.literalAlternatives): one pass over the text for the pairs of
+// bytes the words begin with, and at each that begins a character the words
+// in their order.
+MatchOutcome searchAlternatives(ByteSpan* span, const std::uint16_t* words, const PatternFacts& facts,
+                                const unsigned char* bytes, std::size_t length);
+
 // Whether a match can stand in the text as far as its literal characters
 // tell: an anchored pattern's text begins with its head, the text of a
 // pattern that ends with "$" ends with its tail, and the text holds the

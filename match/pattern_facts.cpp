@@ -193,6 +193,75 @@ void findRunsAndEnds(const std::uint16_t* words, PatternFacts& facts) {
   facts.tail = tailIsRun ? describeRun(words, run) : describeChars(words, stretch, i);
 }
 
+// Whether the words [at, end) are literal characters, at least one.
+bool literalChars(const std::uint16_t* words, std::size_t at, std::size_t end) {
+  if (at == end) return false;
+  for (std::size_t i = at; i < end; i = literalItemEnd(words, i))
+    if (literalCode(words, i) < 0) return false;
+  return true;
+}
+
+// Adds the pairs of bytes the literal characters can begin with; false
+// when they are not known: a first character that is no well-formed pair,
+// or a single byte followed by one.
+bool addStarts(const std::uint16_t* words, const LiteralChars& chars, PairSet& starts) {
+  const auto first = static_cast<std::uint16_t>(literalCode(words, chars.at));
+  unsigned char lead, trail;
+  if (first >= 0x100) {
+    if (!wellFormedPair(first, lead, trail)) return false;
+    starts.add(lead, trail);
+    if (trail == 0x80) starts.add(lead, 0x7F);  // the twin of the same code
+    return true;
+  }
+  const std::size_t next = literalItemEnd(words, chars.at);
+  if (next == chars.end) {  // a word of one byte: any byte after it, the end too
+    for (unsigned b = 0; b < 256; ++b) starts.add(static_cast<unsigned char>(first), static_cast<unsigned char>(b));
+    return true;
+  }
+  const auto second = static_cast<std::uint16_t>(literalCode(words, next));
+  if (second < 0x100) {
+    starts.add(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
+    return true;
+  }
+  if (!wellFormedPair(second, lead, trail)) return false;
+  starts.add(static_cast<unsigned char>(first), lead);
+  return true;
+}
+
+// A pattern of wordCount words that is literal words and "|" only: A|B|C
+// compiles into an alternation of A and of the rest, B|C, each going on
+// at the end of the pattern. Words that match nothing are left out; an
+// empty word makes the pattern no such pattern.
+void findWords(const std::uint16_t* words, std::size_t wordCount, PatternFacts& facts) {
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t at = i, end;
+    const bool last = words[i] != word::alternative;
+    if (last) {
+      at = i;
+      end = i;
+      while (words[end] != word::end) end = literalItemEnd(words, end);
+    } else {
+      at = i + 2;
+      end = offsetTarget(words, i) - 2;  // the left side's alternativeEnd
+      if (offsetTarget(words, end) != wordCount - 1) return;  // something follows the alternation
+    }
+    if (!literalChars(words, at, end) || facts.alternativeCount == kMaxAlternatives) return;
+    const LiteralChars chars = describeChars(words, at, end);
+    if (!chars.matchesNothing) {
+      if (!addStarts(words, chars, facts.alternativeStarts)) return;
+      const auto first = static_cast<std::uint16_t>(literalCode(words, chars.at));
+      unsigned char lead = static_cast<unsigned char>(first), trail;
+      if (first >= 0x100) wellFormedPair(first, lead, trail);  // well-formed: addStarts took it
+      facts.alternativeFirst[facts.alternativeCount] = lead;
+      facts.alternatives[facts.alternativeCount++] = chars;
+    }
+    if (last) break;
+    i = offsetTarget(words, i);
+  }
+  facts.literalAlternatives = true;
+}
+
 // The first bytes of a match: the characters that the words reachable from
 // the first word without taking a character can take.
 class FirstBytes {
@@ -509,6 +578,7 @@ PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) 
   facts.anchored = words[0] == word::startAnchor;
   facts.first = facts.anchored ? 1 : 0;
   findRunsAndEnds(words, facts);
+  if (!facts.anchored && !facts.literalOnly && words[0] == word::alternative) findWords(words, wordCount, facts);
   if (singleByteRarity(words[facts.first]) != 0) {  // most patterns: no need to follow the words
     facts.firstBytes.add(words[facts.first]);
     facts.onlyFirstByte = words[facts.first];

@@ -53,6 +53,27 @@ struct LiteralChars {
   bool empty() const { return at == end; }
 };
 
+// Alternatives of a pattern that is literal words and "|" only, as
+// PatternFacts::alternatives holds them.
+inline constexpr std::size_t kMaxAlternatives = 64;
+
+// A set of pairs of bytes, hashed into 4096 bits: the first two bytes of
+// the words of such a pattern (a word of one byte with every byte after it).
+struct PairSet {
+  std::uint64_t bits[64] = {};
+  // Spread apart: Japanese text holds few of the pairs there are, many of
+  // them often (a lead byte 0x82 before the second byte of a hiragana).
+  static unsigned slot(unsigned char first, unsigned char second) { return (first * 0x3F1u + second * 0x35u) & 0xFFFu; }
+  bool has(unsigned char first, unsigned char second) const {
+    const unsigned k = slot(first, second);
+    return (bits[k >> 6] >> (k & 63)) & 1;
+  }
+  void add(unsigned char first, unsigned char second) {
+    const unsigned k = slot(first, second);
+    bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+  }
+};
+
 struct PatternFacts {
   bool anchored = false;     // the pattern begins with "^": a match starts at 0 only
   std::uint16_t first = 0;   // the word an attempt begins at (1 after the anchor)
@@ -76,6 +97,14 @@ struct PatternFacts {
   LiteralChars head, tail;
   bool endAnchored = false;  // the outermost sequence ends with "$", the end of the text
   bool literalOnly = false;  // the pattern is head alone, between the anchors it has (tail is empty then)
+  // The pattern is literal words and "|" only, no anchor, each word's first
+  // two bytes known: its words in their order, and the pairs they begin
+  // with, so that one pass over the text finds where any of them can stand.
+  bool literalAlternatives = false;
+  LiteralChars alternatives[kMaxAlternatives];
+  unsigned char alternativeFirst[kMaxAlternatives];  // the byte each begins with
+  std::size_t alternativeCount = 0;
+  PairSet alternativeStarts;
   // A pattern that is "^" and a plain head alone is decided by the text's
   // first bytes: the first eight of them at most as a text's first eight
   // bytes are loaded into a word, and which of those bytes count.

@@ -296,7 +296,10 @@ TEST(CompiledPattern, DecidesLiteralsAsThePlainSearchDoes) {
       "^_e.t", "^_.*_init$", "_(ext|pub).*t$", "^" + longWord + "y*" + longWord + "$", "x*" + longWord + "$",
       // Japanese literals, found by their bytes, and patterns that need them
       "記事", "最終記事番号", "^記事", "記事$", "a記事", "\\J8180", "x\\J8180", "[ぁ-ん]+記事", "[^ぁ-ん<>]*番号",
-      "記事[0-9]*x", "a*記事b*", "投稿者：<b>[^<]*</b> 削除", "[亜-腕]+", "(記事|番号)+"};
+      "記事[0-9]*x", "a*記事b*", "投稿者：<b>[^<]*</b> 削除", "[亜-腕]+", "(記事|番号)+",
+      // Literal words and "|": the first word that stands at the leftmost place
+      "記事|番号", "番号|記事番号", "ab|a", "a|ab", "記|記事", "x|記事|\\J8180", "No\\.|記事番号", "_ext|\\x00|い",
+      "\\x82|\\x00", "a|", "|a", "e|x|t", "記事$|番号"};
   const std::string texts[] = {
       "", "_ext", "_extern_000001", "x_ext", "\x82_ext", "\x82\x82_ext", "_ext\x82", "a_ext\x82", "い", "\x82い",
       "aい", "いa", "\x82\xA2" "a", "\x81\x7F", "\x81\x80", "\x82\x1F", "a$b", "a\x82$", "_pub_init", "_a\x82_init",
