@@ -73,13 +73,6 @@ std::uint64_t secondBytes(std::uint64_t leads, std::uint64_t& carry) {
 
 }  // namespace
 
-std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
-  unsigned high = (2u * lead) & 0xFFu;
-  unsigned low = (trail - 0x1Fu) & 0xFFu;
-  if (low < 0x80) low = (low + 0xDEu + (low < 0x61 ? 1u : 0u)) & 0xFFu;
-  return static_cast<std::uint16_t>(((256u * high + low + 0x1FA1u) & 0xFFFFu) & 0x7F7Fu);
-}
-
 bool wellFormedPair(std::uint16_t code, unsigned char& lead, unsigned char& trail) {
   // doubleByteCode's steps backwards: the high byte is 2 * lead + 0x1F plus
   // the carry of the low byte (modulo 0x80), and 2 * lead is even, so the

@@ -13,8 +13,14 @@ namespace match {
 
 // The JIS X 0208 code of the double-byte character lead, trail. Defined for
 // every pair of bytes; for lead bytes above 0xEF and second bytes outside
-// 0x40-0xFC the value is not a JIS code.
-std::uint16_t sjisToJis(unsigned char lead, unsigned char trail);
+// 0x40-0xFC the value is not a JIS code. (In the header: the conversion of
+// a text runs it for every double-byte character.)
+inline std::uint16_t sjisToJis(unsigned char lead, unsigned char trail) {
+  unsigned high = (2u * lead) & 0xFFu;
+  unsigned low = (trail - 0x1Fu) & 0xFFu;
+  if (low < 0x80) low = (low + 0xDEu + (low < 0x61 ? 1u : 0u)) & 0xFFu;
+  return static_cast<std::uint16_t>(((256u * high + low + 0x1FA1u) & 0xFFFFu) & 0x7F7Fu);
+}
 
 // The code the matcher gives the double-byte character lead, trail: its
 // sjisToJis code, except that the user-defined characters of lead byte 0xF0
