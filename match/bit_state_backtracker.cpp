@@ -42,7 +42,7 @@ inline bool isOneCharacter(const std::uint16_t* operand, int length) {
 // characters back from. A search that needs more, or that has spent the
 // steps an ordinary one needs, goes on with kMaxChoices and its marks (see
 // searchWithMarks): the machine stack of an ordinary search stays small.
-constexpr std::size_t kFewChoices = 64;
+constexpr std::size_t kFewChoices = kMaxChoices < 64 ? kMaxChoices : 64;
 
 class BitStateBacktracker {
  public:
@@ -248,6 +248,8 @@ class BitStateBacktracker {
             while (p < ready && codes[p] < 0x100 && codes[p] != c) ++p;
             if (p == ready || codes[p] == c) break;
           }
+        } else if (const ClassTable* table = facts_.classAt(static_cast<std::size_t>(operand - words_))) {
+          while (p < ready && table->holds(codes[p])) p += codeBytes(codes[p]);
         } else {
           while (p < ready && bracketHolds(members, codes[p])) p += codeBytes(codes[p]);
         }

@@ -62,6 +62,14 @@ inline constexpr std::size_t kMaxChoices = platform::host_sizes::match_choices;
 // trail of those it changed since each choice point.
 inline constexpr std::size_t kMaxTrail = platform::host_sizes::match_trail;
 
+// A compiled pattern's facts (see PatternFacts): the literal words of a
+// pattern that is such words and "|" only, looked for at once (a pattern of
+// more is searched word by word), and the bracket expressions whose runs
+// are read from a table of their own (others from their members). At least
+// one of each.
+inline constexpr std::size_t kMaxLiteralAlternatives = platform::host_sizes::match_literal_alternatives;
+inline constexpr std::size_t kMaxClassTables = platform::host_sizes::match_class_tables;
+
 // Interpreter steps (one compiled word executed, a failure included) for the
 // whole call, all start positions together: the bound of the plain search,
 // and of the bit-state backtracker on the patterns the Pike VM cannot take.

@@ -246,7 +246,7 @@ void findWords(const std::uint16_t* words, std::size_t wordCount, PatternFacts& 
       end = offsetTarget(words, i) - 2;  // the left side's alternativeEnd
       if (offsetTarget(words, end) != wordCount - 1) return;  // something follows the alternation
     }
-    if (!literalChars(words, at, end) || facts.alternativeCount == kMaxAlternatives) return;
+    if (!literalChars(words, at, end) || facts.alternativeCount == kMaxLiteralAlternatives) return;
     const LiteralChars chars = describeChars(words, at, end);
     if (!chars.matchesNothing) {
       if (!addStarts(words, chars, facts.alternativeStarts)) return;
@@ -260,6 +260,37 @@ void findWords(const std::uint16_t* words, std::size_t wordCount, PatternFacts& 
     i = offsetTarget(words, i);
   }
   facts.literalAlternatives = true;
+}
+
+// The tables of the bracket expressions that are a repetition's whole
+// operand, X* or X+: the runs the searches take over many characters.
+void findRunClasses(const std::uint16_t* words, PatternFacts& facts) {
+  for (std::size_t i = facts.first; words[i] != word::end && facts.classCount != kMaxClassTables;) {
+    const std::uint16_t w = words[i];
+    if (isLiteralWord(w)) {
+      ++i;
+      continue;
+    }
+    switch (w) {
+      case word::star:
+      case word::plus:
+        if (offsetAt(words, i) > 0 && words[i + 2] == word::bracket &&
+            offsetTarget(words, i + 2) == offsetTarget(words, i) - 2) {
+          facts.classes[facts.classCount] = ClassTable(words + i + 4);
+          facts.classWords[facts.classCount++] = static_cast<std::uint16_t>(i + 2);
+        }
+        i += 2;
+        break;
+      case word::optional:
+      case word::alternative:
+      case word::alternativeEnd:
+        i += 2;
+        break;
+      default:
+        i = itemEnd(words, i);
+        break;
+    }
+  }
 }
 
 // The first bytes of a match: the characters that the words reachable from
@@ -578,6 +609,7 @@ PatternFacts describePattern(const std::uint16_t* words, std::size_t wordCount) 
   facts.anchored = words[0] == word::startAnchor;
   facts.first = facts.anchored ? 1 : 0;
   findRunsAndEnds(words, facts);
+  findRunClasses(words, facts);
   if (!facts.anchored && !facts.literalOnly && words[0] == word::alternative) findWords(words, wordCount, facts);
   if (singleByteRarity(words[facts.first]) != 0) {  // most patterns: no need to follow the words
     facts.firstBytes.add(words[facts.first]);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "match/class_table.h"
 #include "match/limits.h"
 
 namespace match {
@@ -53,17 +54,16 @@ struct LiteralChars {
   bool empty() const { return at == end; }
 };
 
-// Alternatives of a pattern that is literal words and "|" only, as
-// PatternFacts::alternatives holds them.
-inline constexpr std::size_t kMaxAlternatives = 64;
-
-// A set of pairs of bytes, hashed into 4096 bits: the first two bytes of
-// the words of such a pattern (a word of one byte with every byte after it).
+// A set of pairs of bytes, hashed into 4096 bits: the first two bytes of the
+// words of a pattern that is literal words and "|" only (a word of one byte
+// with every byte after it).
 struct PairSet {
   std::uint64_t bits[64] = {};
   // Spread apart: Japanese text holds few of the pairs there are, many of
   // them often (a lead byte 0x82 before the second byte of a hiragana).
-  static unsigned slot(unsigned char first, unsigned char second) { return (first * 0x3F1u + second * 0x35u) & 0xFFFu; }
+  static unsigned slot(unsigned char first, unsigned char second) {
+    return (first * 0x3F1u + second * 0x35u) & 0xFFFu;
+  }
   bool has(unsigned char first, unsigned char second) const {
     const unsigned k = slot(first, second);
     return (bits[k >> 6] >> (k & 63)) & 1;
@@ -97,12 +97,13 @@ struct PatternFacts {
   LiteralChars head, tail;
   bool endAnchored = false;  // the outermost sequence ends with "$", the end of the text
   bool literalOnly = false;  // the pattern is head alone, between the anchors it has (tail is empty then)
-  // The pattern is literal words and "|" only, no anchor, each word's first
-  // two bytes known: its words in their order, and the pairs they begin
-  // with, so that one pass over the text finds where any of them can stand.
+  // The pattern is literal words and "|" only (kMaxLiteralAlternatives at
+  // most), no anchor, each word's first two bytes known: its words in their
+  // order, and the pairs they begin with, so that one pass over the text
+  // finds where any of them can stand.
   bool literalAlternatives = false;
-  LiteralChars alternatives[kMaxAlternatives];
-  unsigned char alternativeFirst[kMaxAlternatives];  // the byte each begins with
+  LiteralChars alternatives[kMaxLiteralAlternatives];
+  unsigned char alternativeFirst[kMaxLiteralAlternatives];  // the byte each begins with
   std::size_t alternativeCount = 0;
   PairSet alternativeStarts;
   // A pattern that is "^" and a plain head alone is decided by the text's
@@ -111,6 +112,17 @@ struct PatternFacts {
   bool plainPrefix = false;
   std::uint64_t prefixBytes = 0;
   std::uint64_t prefixMask = 0;
+
+  // The tables of the first kMaxClassTables bracket expressions that are a
+  // repetition's whole operand, by the word the expression begins at.
+  ClassTable classes[kMaxClassTables];
+  std::uint16_t classWords[kMaxClassTables] = {};
+  std::size_t classCount = 0;
+  const ClassTable* classAt(std::size_t word) const {
+    for (std::size_t k = 0; k < classCount; ++k)
+      if (classWords[k] == word) return &classes[k];
+    return nullptr;
+  }
 
   // Where a match can begin.
   bool emptyAnywhere = false;  // a match can be empty, at any position

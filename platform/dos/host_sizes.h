@@ -27,5 +27,7 @@ inline constexpr std::size_t match_memo_bits = std::size_t{1} << 14;
 inline constexpr std::size_t match_choices = 512;
 inline constexpr std::size_t match_trail = 512;
 inline constexpr std::uint32_t match_steps = 1024u * 1024;
+inline constexpr std::size_t match_literal_alternatives = 8;
+inline constexpr std::size_t match_class_tables = 1;
 
 }  // namespace platform::host_sizes

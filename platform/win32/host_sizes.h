@@ -22,5 +22,7 @@ inline constexpr std::size_t match_memo_bits = std::size_t{1} << 18;
 inline constexpr std::size_t match_choices = 4096;
 inline constexpr std::size_t match_trail = 4096;
 inline constexpr std::uint32_t match_steps = 16u * 1024 * 1024;
+inline constexpr std::size_t match_literal_alternatives = 64;
+inline constexpr std::size_t match_class_tables = 4;
 
 }  // namespace platform::host_sizes

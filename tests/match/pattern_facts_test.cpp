@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "match/bracket.h"
+#include "match/class_table.h"
 #include "match/compile.h"
 #include "match/limits.h"
 #include "platform/sjis.h"
@@ -220,3 +222,25 @@ TEST(SlotLayout, FitsEveryPatternOf256Words) {
 }
 
 }  // namespace
+
+// A bracket expression's table passes every code its members pass, and no
+// other: ASCII, whole rows of double-byte characters and rows the members
+// hold some of, negated or not.
+TEST(ClassTable, PassesWhatTheMembersPass) {
+  const char* const brackets[] = {"[ぁ-ん]",      "[^ぁ-ん<>]", "[a-z]",           "[^a]",      "[\\j2100-\\j7E7E]",
+                                  "[亜-腕ア]",    "[z-a]",      "[]",              "[^]",       "[\\x80-\\xFF]",
+                                  "[\\j00FF-\\j0100]", "[^\\j2421]", "[\\j24FF-\\j2600]", "[^-\\j8080]"};
+  for (const char* bracket : brackets) {
+    Compiled compiled(bracket);
+    ASSERT_EQ(compiled.words[0], match::word::bracket) << bracket;
+    const std::uint16_t* members = compiled.words.data() + 2;
+    const match::ClassTable table(members);
+    for (unsigned code = 1; code <= 0xFFFF; ++code)
+      ASSERT_EQ(table.holds(static_cast<std::uint16_t>(code)), match::bracketHolds(members, static_cast<std::uint16_t>(code)))
+          << bracket << " " << std::hex << code;
+  }
+  // The runs' tables, by the word their expression begins at.
+  Compiled runs("a[^<]*b[ぁ-ん]+c[x]?");
+  EXPECT_EQ(runs.facts.classCount, 2u);
+  EXPECT_NE(runs.facts.classAt(3), nullptr);
+}
