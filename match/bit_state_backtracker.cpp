@@ -476,11 +476,12 @@ MatchOutcome BitStateBacktracker::attempt(std::size_t start, std::size_t known, 
   c.p = p;
   c.fresh = p == back.floor ? back.fresh : 0;
   if (p == back.floor) {
-    // Every place the run could give back to has failed: remembered for the
-    // runs of later attempts that end here too.
+    // Every place the run could give back to above its floor has failed
+    // (the floor is tried now): remembered for the runs of later attempts
+    // that begin above it.
     --c.choiceCount;
     if (pendingRun_.choice == c.choiceCount && pendingRun_.word == back.word) {
-      spentRun_ = {back.word, back.fresh == 0 ? p : p + 1, pendingRun_.high};
+      spentRun_ = {back.word, p + 1, pendingRun_.high};
       pendingRun_.word = 0;
     }
   }

@@ -342,6 +342,17 @@ TEST(CompiledPattern, PassesOverRunsAsThePlainSearchDoes) {
                                "記事あ記事", "<>番号", "a番号", "aaxab", "aab", "aaaa", "<c", "ab<ab<c", "xaya",
                                "<td>x<b>No.<td>y<b>No.", "<td>あ<b>N<td><b>No.", "\x82<td>\x82<b>No.", "あいあい",
                                "a\x82" "a", ">\x82@", "aacb", "ああ漢あ記事", ""};
+  // A run given back to its floor, and a search that goes on with more
+  // choices from the same start while what follows the floor is tried.
+  const std::string outgrown = "(a*" + std::string(59, 'a') + "A" + std::string(7, 'a') + "^" + std::string(15, '+');
+  const match::CompiledPattern deep(outgrown.c_str(), PatternDialect::extmend);
+  for (const std::string& text : {"(a*" + outgrown, "^.+\x06+" + outgrown}) {
+    MatchSpan expected, span;
+    const match::MatchOutcome outcome = match::findWith(match::SearchEngine::plain, deep, &expected, text.c_str());
+    EXPECT_EQ(outcome, match::MatchOutcome::found);
+    EXPECT_EQ(deep.find(&span, text.c_str()), outcome);
+    EXPECT_EQ(std::memcmp(&span, &expected, sizeof span), 0);
+  }
   for (const std::string& pattern : patterns) {
     const match::CompiledPattern compiled(pattern.c_str(), PatternDialect::webpatrol);
     for (const std::string& text : texts) {
