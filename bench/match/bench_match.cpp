@@ -17,11 +17,12 @@
 // turns in each round; figures are medians over the rounds. One markdown row
 // per workload and peer; the ratios are this matcher's time over the peer's
 // (matchPattern, then compiled once; the survey's search).
-//   bench_match [rounds [workload number]]
+//   bench_match [rounds [workload number, or first-last]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -292,7 +293,13 @@ std::string alternation(std::size_t words) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  int only = argc > 2 ? std::atoi(argv[2]) : -1;
+  // Workloads from first to last, all of them by default.
+  std::size_t first = 0, last = ~std::size_t{0};
+  if (argc > 2) {
+    const char* dash = std::strchr(argv[2], '-');
+    first = static_cast<std::size_t>(std::atoi(argv[2]));
+    last = dash ? static_cast<std::size_t>(std::atoi(dash + 1)) : first;
+  }
   OnigEncoding encodings[] = {ONIG_ENCODING_SJIS};
   onig_initialize(encodings, 1);
 
@@ -393,7 +400,7 @@ int main(int argc, char** argv) {
   });
 
   for (std::size_t k = 0; k < workloads.size(); ++k)
-    if (only < 0 || static_cast<std::size_t>(only) == k) workloads[k]();
+    if (k >= first && k <= last) workloads[k]();
   onig_end();
   return 0;
 }
