@@ -22,17 +22,10 @@ struct NameFormat {
   std::size_t lengthFor(std::size_t oldLength) const {
     return prefixLength + (hasStar ? oldLength : 0) + suffixLength;
   }
-  // Writes the new name (lengthFor bytes) at `out`.
-  void build(const char* old, std::size_t oldLength, char* out) const {
-    copyShort(out, prefix, prefixLength);
-    if (!hasStar) return;
-    copyShort(out + prefixLength, old, oldLength);
-    copyShort(out + prefixLength + oldLength, suffix, suffixLength);
-  }
-  // The same (for a new name of at most 255 bytes) into a buffer built from
-  // the front, with copyAheadSlack bytes of room past the name; `oldRoom`
-  // bytes can be read from `old` on.
-  void buildAhead(const char* old, std::size_t oldLength, std::size_t oldRoom, char* out) const {
+  // Writes the new name (lengthFor bytes, at most 255) at `out`, a buffer
+  // built from the front, with copyAheadSlack bytes of room past the name;
+  // `oldRoom` bytes can be read from `old` on.
+  void build(const char* old, std::size_t oldLength, std::size_t oldRoom, char* out) const {
     copyAhead(out, prefixAhead_, prefixLength);
     if (!hasStar) return;
     if (oldRoom >= oldLength + copyAheadSlack) copyAhead(out + prefixLength, old, oldLength);

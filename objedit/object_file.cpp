@@ -104,7 +104,7 @@ ObjectFile::PassResult ObjectFile::renameSymbols(const char* pattern, const char
           if (made > 255) return stopped(PassResult::Outcome::nameTooLong, name.text, n, count);
           char* into = rewrite.replace(name.offset, made);
           if (into == nullptr) return stopped(PassResult::Outcome::recordTooLong, name.text, n, count);
-          parts.buildAhead(name.text, n, name.room, into);
+          parts.build(name.text, n, name.room, into);
           ++count;
           break;
         }
@@ -131,7 +131,9 @@ int ObjectFile::makeName(const char* format, const char* oldName, char* newName)
   const std::size_t old = std::strlen(oldName);
   const std::size_t n = parts.lengthFor(old);
   if (n > 255) return -1;
-  parts.build(oldName, old, newName);
+  char built[255 + copyAheadSlack];
+  parts.build(oldName, old, old, built);  // the old name's own bytes alone are read
+  std::memcpy(newName, built, n);
   newName[n] = '\0';
   return static_cast<int>(n);
 }

@@ -55,27 +55,9 @@ struct SymbolName {
       return static_cast<std::size_t>(std::countr_zero(zeros | 1u << length));
     }
 #endif
-    // Names seldom hold a zero: they are looked at eight bytes at a time,
-    // the last eight overlapping the eight before, and searched byte by
-    // byte only from the word that holds one.
-    std::size_t from = 0;
-    if (length >= 8) {
-      for (; from + 8 < length; from += 8)
-        if (holdsZero(text + from)) break;
-      if (from + 8 >= length) {
-        if (!holdsZero(text + length - 8)) return length;
-        from = length - 8;
-      }
-    }
-    while (from < length && text[from] != '\0') ++from;
-    return from;
-  }
-
- private:
-  static bool holdsZero(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+    std::size_t n = 0;
+    while (n < length && text[n] != '\0') ++n;
+    return n;
   }
 };
 
