@@ -8,10 +8,6 @@
 #include "patrol/settings.h"
 #include "platform/signals.h"
 
-namespace {
-
-// The number after the first match of the compiled key in the piece of
-// `length` bytes (its strlen).
 std::int32_t number_after_match(const char* piece, std::size_t length, const match::CompiledPattern& key) {
   match::ByteSpan span;
   if (key.findBytes(&span, piece, length) != match::MatchOutcome::found) return 0;
@@ -21,12 +17,6 @@ std::int32_t number_after_match(const char* piece, std::size_t length, const mat
   std::uint32_t number = 0;
   for (; is_decimal_digit(*p); ++p) number = number * 10u + static_cast<std::uint32_t>(*p - '0');
   return static_cast<std::int32_t>(number);
-}
-
-}  // namespace
-
-std::int32_t number_after_key(const char* piece, const char* key) {
-  return number_after_match(piece, std::strlen(piece), match::CompiledPattern(key, PatternDialect::webpatrol));
 }
 
 // The key is compiled once for the whole page.

@@ -2,13 +2,15 @@
 #pragma once
 #include <cstdint>
 
+#include "match/compiled_pattern.h"
 #include "patrol/exchange.h"
 #include "platform/text_stream.h"
 
-// The number after the first match of `key` in one line piece: the first
-// run of decimal digits behind the match, read with 32-bit wrap-around; 0
-// when the key does not match or no digit follows it in the piece.
-std::int32_t number_after_key(const char* piece, const char* key);
+// The number after the first match of the compiled key in one line piece of
+// `length` bytes (its strlen): the first run of decimal digits behind the
+// match, read with 32-bit wrap-around; 0 when the key does not match or no
+// digit follows it in the piece.
+std::int32_t number_after_match(const char* piece, std::size_t length, const match::CompiledPattern& key);
 
 // The highest number after `key` over every line piece (255 bytes at most)
 // of an index page open as a text stream; 0 when there is none.

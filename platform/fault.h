@@ -2,7 +2,7 @@
 //
 // Counted operations are every call that reaches the system to change or
 // look at a file or directory: open, create, each write that reaches the
-// system, flush to disk, close, delete, rename, replace, attributes, making a
+// system, flush to disk, close, delete, replace, attributes, making a
 // directory, the private work directory, and starting a program. A failed
 // write, flush or close acts as a full disk (ENOSPC); the others as if the
 // file could not be reached (EACCES).

@@ -76,8 +76,6 @@ class File {
 
   // Reads up to n bytes: the count read, 0 at the end of the file.
   Result<std::size_t> read(void* buffer, std::size_t n);
-  // True when the next read would give 0 (or fail).
-  bool at_end();
   // Queues n bytes for writing; as many as the buffer holds, or more, go to
   // the system at once. Once a write has failed every later one fails with
   // the same reason.
@@ -157,8 +155,6 @@ Result<unsigned> get_attributes(const char* dos_path);
 // Creates one directory.
 Status make_directory(const char* dos_path);
 Status delete_file(const char* dos_path);
-// DOS rename: fails with EEXIST when the new name is already taken.
-Status rename_file(const char* from, const char* to);
 // Puts a file in place under a name that may be taken, in one step: a reader
 // sees the old file or the new one, never neither.
 Status replace_file(const char* from, const char* to);

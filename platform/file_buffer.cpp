@@ -36,16 +36,6 @@ Result<std::size_t> File::read(void* out, std::size_t n) {
   return done;
 }
 
-bool File::at_end() {
-  if (fd_ < 0) return true;
-  if (read_pos_ < read_end_) return false;
-  unsigned char c;
-  Result<std::size_t> got = read(&c, 1);
-  if (!got || got.value() != 1) return true;
-  --read_pos_;  // the byte stays in the buffer
-  return false;
-}
-
 Status File::adopt(int fd) {
   fd_ = fd;
   buffered_ = read_pos_ = read_end_ = 0;

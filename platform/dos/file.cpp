@@ -323,6 +323,9 @@ Status delete_file(const char* dos_path) {
   return status_of(request(0x4100, path.text));
 }
 
+namespace {
+
+// DOS rename: fails with EEXIST when the new name is taken.
 Status rename_file(const char* from, const char* to) {
   HostPath old_path, new_path;
   if (Status s = to_host_path(from, old_path); !s) return s;
@@ -342,6 +345,8 @@ Status rename_file(const char* from, const char* to) {
   r.carry = carry != 0;
   return status_of(r);
 }
+
+}  // namespace
 
 Status replace_file(const char* from, const char* to) {
   // DOS renames only to a free name: the old file goes first, once the new

@@ -352,20 +352,6 @@ Status delete_file(const char* dos_path) {
   return Status();
 }
 
-Status rename_file(const char* from, const char* to) {
-  HostPath a, b;
-  if (Status s = to_host_path(from, a); !s) return s;
-  if (Status s = to_host_path(to, b); !s) return s;
-  if (fault::next_operation_fails()) return injected();
-  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return Status();
-  if (errno != EINVAL && errno != ENOSYS) return system_failure();
-  // A file system without RENAME_NOREPLACE: link and unlink keep the same
-  // promise, that a taken name is never replaced.
-  if (link(a.c_str(), b.c_str()) != 0) return system_failure();
-  if (unlink(a.c_str()) != 0) return system_failure();
-  return Status();
-}
-
 Status replace_file(const char* from, const char* to) {
   HostPath a, b;
   if (Status s = to_host_path(from, a); !s) return s;

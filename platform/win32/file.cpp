@@ -338,17 +338,6 @@ Status delete_file(const char* dos_path) {
   return Status();
 }
 
-// Both moves are written through: the new name is on the disk when they
-// return, so a power cut after them keeps it.
-Status rename_file(const char* from, const char* to) {
-  WidePath a, b;
-  if (Status s = win32::to_wide_path(from, a); !s) return s;
-  if (Status s = win32::to_wide_path(to, b); !s) return s;
-  if (fault::next_operation_fails()) return injected();
-  if (!MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH)) return last_failure();
-  return Status();
-}
-
 Status replace_file(const char* from, const char* to) {
   WidePath a, b;
   if (Status s = win32::to_wide_path(from, a); !s) return s;

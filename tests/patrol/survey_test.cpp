@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/files.h"
@@ -44,6 +45,10 @@ TEST(Survey, HighestNumberOverEveryLinePiece) {
       {"wrapped negative", "No.2147483648\nNo.3\n", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(scan(c.page), c.highest) << c.what;
+}
+
+std::int32_t number_after_key(const char* piece, const char* key) {
+  return number_after_match(piece, std::strlen(piece), match::CompiledPattern(key, PatternDialect::webpatrol));
 }
 
 TEST(Survey, NumberAfterKeyInOnePiece) {

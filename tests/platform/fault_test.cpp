@@ -14,12 +14,13 @@ namespace {
 using testing_support::file_exists;
 using testing_support::ScratchDir;
 
-// Writes a file, renames it and deletes it; true when it all went.
-bool write_and_rename(const ScratchDir& dir) {
+// Writes a file, moves it to another name and deletes it; true when it all
+// went.
+bool write_and_replace(const ScratchDir& dir) {
   platform::TextWriter out;
   bool ok = out.create((dir / "a").c_str()) && out.put("text\n") && out.flush_to_disk();
   ok = out.close() && ok;
-  ok = ok && platform::rename_file((dir / "a").c_str(), (dir / "b").c_str());
+  ok = ok && platform::replace_file((dir / "a").c_str(), (dir / "b").c_str());
   ok = ok && platform::delete_file((dir / "b").c_str());
   return ok;
 }
@@ -28,7 +29,7 @@ TEST(FaultSeam, EveryCountedOperationCanFail) {
   ScratchDir dir;
   long failed = 0;
   long whole = testing_support::for_each_failing_operation(
-      [&] { return write_and_rename(dir); },
+      [&] { return write_and_replace(dir); },
       [&](long n, bool ok) {
         if (ok) return;
         ++failed;
@@ -36,18 +37,16 @@ TEST(FaultSeam, EveryCountedOperationCanFail) {
         (void)platform::delete_file((dir / "a").c_str());
         (void)platform::delete_file((dir / "b").c_str());
       });
-  // create, write, fsync, close, rename, delete: each one failing fails it all
+  // create, write, fsync, close, replace, delete: each one failing fails it all
   EXPECT_EQ(whole, 7);
   EXPECT_EQ(failed, 6);
   EXPECT_FALSE(file_exists(dir / "b"));
 }
 
-TEST(FileServices, RenameNeverReplacesButReplaceDoes) {
+TEST(FileServices, ReplaceTakesATakenName) {
   ScratchDir dir;
   testing_support::write_file(dir / "a", "A");
   testing_support::write_file(dir / "b", "B");
-  EXPECT_FALSE(platform::rename_file((dir / "a").c_str(), (dir / "b").c_str()));
-  EXPECT_EQ(testing_support::read_file(dir / "b"), "B");
   EXPECT_TRUE(platform::replace_file((dir / "a").c_str(), (dir / "b").c_str()));
   EXPECT_EQ(testing_support::read_file(dir / "b"), "A");
   EXPECT_FALSE(file_exists(dir / "a"));

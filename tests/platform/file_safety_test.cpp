@@ -285,7 +285,6 @@ TEST(WholeFileRead, GivesTheWholeFileInOneBuffer) {
   EXPECT_EQ(got.value(), bytes.size());
   EXPECT_EQ(into.substr(0, bytes.size()), bytes);
   EXPECT_EQ(f.read_all(into.data(), 1).value(), 0u);
-  EXPECT_TRUE(f.at_end());
 
   // After a buffered read it refuses rather than pass over the bytes that
   // wait in the read buffer.

@@ -36,6 +36,7 @@ std::int32_t reference_scan(const std::string& raw, const char* key) {
     if (c == '\x1a') break;
     if (c != '\r') text += c;
   }
+  const match::CompiledPattern compiled(key, PatternDialect::webpatrol);
   std::int32_t highest = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -46,7 +47,7 @@ std::int32_t reference_scan(const std::string& raw, const char* key) {
     at = end;
     // A NUL ends what the scan sees of a piece.
     piece = piece.c_str();
-    highest = std::max(highest, number_after_key(piece.c_str(), key));
+    highest = std::max(highest, number_after_match(piece.c_str(), piece.size(), compiled));
   }
   return highest;
 }

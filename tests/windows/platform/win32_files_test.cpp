@@ -77,11 +77,10 @@ TEST(Win32Files, FailuresGiveTheReasonsAndTextsOfLinux) {
             platform::attribute_directory);
 }
 
-TEST(Win32Files, RenameKeepsATakenNameAndReplaceTakesIt) {
+TEST(Win32Files, ReplaceTakesATakenName) {
   ScratchDir dir;
   write_file(dir / "new", "new");
   write_file(dir / "old", "old");
-  EXPECT_EQ(platform::rename_file((dir / "new").c_str(), (dir / "old").c_str()).reason(), EEXIST);
   ASSERT_TRUE(platform::replace_file((dir / "new").c_str(), (dir / "old").c_str()));
   EXPECT_EQ(read_file(dir / "old"), "new");
   EXPECT_FALSE(testing_support::file_exists(dir / "new"));
