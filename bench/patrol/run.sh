@@ -3,17 +3,20 @@
 # what a user would run instead, on the same server and pages, in one run,
 # A B A B. Prints one table row per workload: the median wall time of each
 # side and the median of the pairs' ratios.
-#   patrol  a board of 1,000 unread messages; peer: a shell loop running
-#           curl -s -o FILE URL once per message page
-#   survey  the highest number on an index page of 10,000 lines, nothing
-#           unread; peer: curl -s URL | grep -o | sort -n | tail -n 1
-#   bench/patrol/run.sh <release-build-dir>    (BENCH_QUICK=1: a short check)
+#   patrol   a board of 1,000 unread messages; peers: shell loops running,
+#            once per message page, curl -s -o FILE URL, and fetch_one URL
+#            FILE, the smallest fetcher on the same system libcurl
+#   survey   the highest number on an index page of 10,000 lines, nothing
+#            unread; peer: curl -s URL | grep -o | sort -n | tail -n 1
+#   version  200 runs of httpget.exe --version; peer: curl --version
+#   bench/patrol/run.sh <release-build-dir>    (BENCH_QUICK=1: a short check;
+#                                               BENCH_VERBOSE=1: every round's times)
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh <release-build-dir>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-count=1000 index_lines=10000 patrol_pairs=5 survey_pairs=31
-if [ -n "${BENCH_QUICK:-}" ]; then count=20 index_lines=200 patrol_pairs=1 survey_pairs=3; fi
+count=1000 index_lines=10000 patrol_rounds=5 survey_pairs=31 version_runs=200 version_pairs=11
+if [ -n "${BENCH_QUICK:-}" ]; then count=20 index_lines=200 patrol_rounds=1 survey_pairs=3 version_runs=5 version_pairs=1; fi
 # Both sides see the same plain environment: no proxy, no httpget.exe settings.
 unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
 for v in $(compgen -e HTTPGET_ || true); do unset "$v"; done
@@ -69,18 +72,23 @@ patrol_once() {
   echo $((end - start))
 }
 
-curl_loop_once() {
-  rm -rf "$work/curl"
-  mkdir "$work/curl"
+# loop_once FETCHER...: the page loop a user would write, FETCHER FILE URL
+# once per page.
+loop_once() {
+  rm -rf "$work/loop"
+  mkdir "$work/loop"
   local start end n name
   start=$(now)
   for ((n = 1; n <= count; n++)); do
     printf -v name '%08d.htm' "$n"
-    curl -s -o "$work/curl/$name" "$base/msg.cgi?no=$n"
+    "$@" "$work/loop/$name" "$base/msg.cgi?no=$n"
   done
   end=$(now)
   echo $((end - start))
 }
+fetch_one() { "$build/bin/fetch_one" "$2" "$1"; }
+curl_loop_once() { loop_once curl -s -o; }
+fetch_one_loop_once() { loop_once fetch_one; }
 
 survey_once() {
   cp "$work/survey.INI" "$work/user/webpatrol.INI"
@@ -101,30 +109,50 @@ pipeline_once() {
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio_of() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.4f", x / y }'; }
 
-# pairs N A B: N runs of A and of B, A B A B; sets ours, peer (median
-# nanoseconds) and ratio (median of the pairs' ratios).
-pairs() {
-  local a=() b=() r=() i x y
-  for ((i = 0; i < $1; i++)); do
-    x=$($2)
-    y=$($3)
-    a+=("$x") b+=("$y") r+=("$(awk -v x="$x" -v y="$y" 'BEGIN { printf "%.4f", x / y }')")
+# rounds N A B...: N rounds, each running A and then every B once; sets ours
+# (A's median nanoseconds), and for every B in turn peers[k] (its median)
+# and ratios[k] (the median of the rounds' ratios A / B).
+rounds() {
+  local n=$1 a=$2 i k x y times=()
+  shift 2
+  local peer_times=() peer_ratios=()
+  for ((i = 0; i < n; i++)); do
+    x=$($a)
+    times+=("$x")
+    for ((k = 0; k < $#; k++)); do
+      y=$(${@:k+1:1})
+      peer_times[k]+="$y"$'\n'
+      peer_ratios[k]+="$(ratio_of "$x" "$y")"$'\n'
+      [ -z "${BENCH_VERBOSE:-}" ] || echo "round $i: $a $x ns, ${@:k+1:1} $y ns" >&2
+    done
   done
-  ours=$(printf '%s\n' "${a[@]}" | median)
-  peer=$(printf '%s\n' "${b[@]}" | median)
-  ratio=$(printf '%s\n' "${r[@]}" | median)
+  ours=$(printf '%s\n' "${times[@]}" | median)
+  peers=() ratios=()
+  for ((k = 0; k < $#; k++)); do
+    peers[k]=$(printf '%s' "${peer_times[k]}" | median)
+    ratios[k]=$(printf '%s' "${peer_ratios[k]}" | median)
+  done
+}
+# pairs N A B: rounds with one peer; sets ours, peer and ratio.
+pairs() {
+  rounds "$@"
+  peer=${peers[0]} ratio=${ratios[0]}
 }
 
-pairs "$patrol_pairs" patrol_once curl_loop_once
+rounds "$patrol_rounds" patrol_once curl_loop_once fetch_one_loop_once
 cmp -s "$work/user/LOG/$(printf '%08d' "$count").htm" "$work/board/$count.html" \
   || { echo "bench/patrol: a stored page differs from the served one" >&2; exit 1; }
-cmp -s "$work/curl/$(printf '%08d' "$count").htm" "$work/board/$count.html" \
-  || { echo "bench/patrol: curl's page differs from the served one" >&2; exit 1; }
-awk -v ours="$ours" -v peer="$peer" -v ratio="$ratio" -v count="$count" -v n="$patrol_pairs" 'BEGIN {
-  printf "| patrol a board of %d unread messages on loopback (median of %d pairs, seconds) | webpatrol + httpget.exe: %.2f s | shell loop, curl once per page: %.2f s | %.2f |\n",
-    count, n, ours / 1e9, peer / 1e9, ratio
-}'
+cmp -s "$work/loop/$(printf '%08d' "$count").htm" "$work/board/$count.html" \
+  || { echo "bench/patrol: fetch_one's page differs from the served one" >&2; exit 1; }
+peer_names=("shell loop, curl once per page" "shell loop, fetch_one once per page")
+for k in 0 1; do
+  awk -v ours="$ours" -v peer="${peers[k]}" -v ratio="${ratios[k]}" -v count="$count" -v n="$patrol_rounds" -v name="${peer_names[k]}" 'BEGIN {
+    printf "| patrol a board of %d unread messages on loopback (median of %d rounds, seconds) | webpatrol + httpget.exe: %.2f s | %s: %.2f s | %.2f |\n",
+      count, n, ours / 1e9, name, peer / 1e9, ratio
+  }'
+done
 
 pairs "$survey_pairs" survey_once pipeline_once
 # Both found the highest number: the pipeline printed it, webpatrol found
@@ -136,4 +164,19 @@ LC_ALL=C grep -qF "$(printf '未読メッセージはありませんでした' |
 awk -v ours="$ours" -v peer="$peer" -v ratio="$ratio" -v lines="$index_lines" -v n="$survey_pairs" 'BEGIN {
   printf "| survey an index page of %d lines on loopback, nothing unread (median of %d pairs, ms) | webpatrol + httpget.exe: %.1f ms | curl, grep, sort, tail: %.1f ms | %.2f |\n",
     lines, n, ours / 1e6, peer / 1e6, ratio
+}'
+
+version_once() {  # PROGRAM: version_runs runs of PROGRAM --version
+  local start end i
+  start=$(now)
+  for ((i = 0; i < version_runs; i++)); do "$1" --version > /dev/null; done
+  end=$(now)
+  echo $((end - start))
+}
+httpget_version_once() { version_once "$build/bin/httpget.exe"; }
+curl_version_once() { version_once curl; }
+pairs "$version_pairs" httpget_version_once curl_version_once
+awk -v ours="$ours" -v peer="$peer" -v ratio="$ratio" -v runs="$version_runs" -v n="$version_pairs" 'BEGIN {
+  printf "| --version, %d runs (median of %d pairs, ms a run) | httpget.exe --version: %.2f ms | curl --version: %.2f ms | %.2f |\n",
+    runs, n, ours / runs / 1e6, peer / runs / 1e6, ratio
 }'
