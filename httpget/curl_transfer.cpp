@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "httpget/content_decoder.h"
 #include "httpget/transfer.h"
@@ -90,7 +91,22 @@ Result<> start_transport() {
 
 void stop_transport() { curl_global_cleanup(); }
 
-std::string transport_version() { return curl_version(); }
+// libcurl's version and the versions of the libraries that an exchange of
+// http or https meets in it. Not curl_version(): that names every library
+// libcurl was built with, and asking OpenLDAP for its version starts SASL
+// and its plugins, a fifth of what a run of --version took.
+std::string transport_version() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  // The TLS library's text carries its name already.
+  const std::pair<const char*, const char*> parts[] = {
+      {"", info->ssl_version},        {"zlib/", info->libz_version}, {"brotli/", info->brotli_version},
+      {"zstd/", info->zstd_version},  {"libidn2/", info->libidn},    {"nghttp2/", info->nghttp2_version},
+  };
+  std::string version = std::string("libcurl/") + info->version;
+  for (const auto& [name, text] : parts)
+    if (text != nullptr && *text != '\0') version.append(" ").append(name).append(text);
+  return version;
+}
 
 std::string default_user_agent() {
   return std::string(program_name) + "/" + program_version + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;

@@ -23,6 +23,33 @@ int fail(const httpget::Failure& failure) {
   return failure.code;
 }
 
+// The exchange itself, on the started transport.
+int exchange(const char* order_path) {
+  using namespace httpget;
+  const Result<Settings> settings = load_settings();
+  if (!settings) return fail(settings.failure());
+  const Result<Order> order = read_order_file(order_path);
+  if (!order) return fail(order.failure());
+  Result<RequestEntity> entity = RequestEntity{};
+  if (order.value().method == Order::Method::post)
+    entity = read_request_entity(order.value().request_header.c_str(), order.value().request_body.c_str());
+  if (!entity) return fail(entity.failure());
+  if (Result<> exchanged = run_exchange(order.value(), entity.value(), settings.value()); !exchanged)
+    return fail(exchanged.failure());
+  return exit_done;
+}
+
+// The exchange that the order file at `order_path` describes. The transport
+// (libcurl, and with it TLS) is set up for it alone: --help, --version and a
+// bad command line answer without.
+int run_order(const char* order_path) {
+  using namespace httpget;
+  if (Result<> started = start_transport(); !started) return fail(started.failure());
+  const int code = exchange(order_path);
+  stop_transport();
+  return code;
+}
+
 int run(int argc, char** argv) {
   using namespace httpget;
   // --help and --version, as the whole first argument, answer on standard
@@ -42,17 +69,7 @@ int run(int argc, char** argv) {
   }
   if (argc != 2 || argv[1][0] != '@' || argv[1][1] == '\0')
     return fail({exit_bad_order, std::string("usage: ") + program_name + " @order-file"});
-  const Result<Settings> settings = load_settings();
-  if (!settings) return fail(settings.failure());
-  const Result<Order> order = read_order_file(argv[1] + 1);
-  if (!order) return fail(order.failure());
-  Result<RequestEntity> entity = RequestEntity{};
-  if (order.value().method == Order::Method::post)
-    entity = read_request_entity(order.value().request_header.c_str(), order.value().request_body.c_str());
-  if (!entity) return fail(entity.failure());
-  if (Result<> exchanged = run_exchange(order.value(), entity.value(), settings.value()); !exchanged)
-    return fail(exchanged.failure());
-  return exit_done;
+  return run_order(argv[1] + 1);
 }
 
 }  // namespace
@@ -60,8 +77,5 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   platform::take_arguments(argc, argv);
   platform::end_on_exhausted_memory(platform::Stream::err, "httpget.exe: out of memory\n", httpget::exit_other_failure);
-  if (httpget::Result<> started = httpget::start_transport(); !started) return fail(started.failure());
-  int code = run(argc, argv);
-  httpget::stop_transport();
-  return code;
+  return run(argc, argv);
 }
