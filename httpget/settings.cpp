@@ -18,7 +18,7 @@ bool parse_seconds(const char* text, bool zero_allowed, long& ms) {
   double seconds = std::strtod(text, &end);
   if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 86400.0 * 30)
     return false;
-  ms = std::lround(seconds * 1000);
+  ms = static_cast<long>(seconds * 1000 + 0.5);
   if (ms == 0 && seconds > 0) ms = 1;
   return ms > 0 || zero_allowed;
 }
