@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace patrol {
+
 bool read_decimal(const char* text, long long lowest, long long highest, long long* value) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
@@ -30,3 +32,5 @@ std::int32_t decimal_to_int32(const char* text) {
   read_decimal(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), &v);
   return static_cast<std::int32_t>(v);
 }
+
+}  // namespace patrol

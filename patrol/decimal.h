@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace patrol {
+
 inline bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // False when no digit could be read.
@@ -13,3 +15,5 @@ bool read_decimal(const char* text, long long lowest, long long highest, long lo
 // 0 when there are no digits, as atoi gives.
 std::int16_t decimal_to_int16(const char* text);
 std::int32_t decimal_to_int32(const char* text);
+
+}  // namespace patrol

@@ -14,6 +14,8 @@
 #include "platform/text_stream.h"
 #include "platform/work_dir.h"
 
+namespace patrol {
+
 namespace {
 
 constexpr std::size_t path_capacity = 81;
@@ -173,3 +175,5 @@ int judge_exchange(int result) {
     print_error("HTTPGET.EXE の実行に失敗しました");
   return -1;
 }
+
+}  // namespace patrol

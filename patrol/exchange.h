@@ -12,6 +12,8 @@
 #pragma once
 #include <string>
 
+namespace patrol {
+
 // The paths of one board's work files, in the work directory.
 struct WorkFiles {
   char request_header[81];   // _REQHED_.$$$
@@ -77,3 +79,5 @@ int response_status(const char* response_header);
 // Whether a status from response_status is one to tell of: known, and not
 // 2xx.
 inline bool is_unsuccessful_status(int status) { return status != 0 && (status < 200 || status > 299); }
+
+}  // namespace patrol

@@ -13,6 +13,8 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 
+namespace patrol {
+
 namespace {
 
 void report_end_command_failure() {
@@ -106,3 +108,5 @@ int fetch_messages(const char* order_argument, const WorkFiles& files, std::int3
   }
   return result;
 }
+
+}  // namespace patrol

@@ -7,6 +7,8 @@
 
 #include "patrol/exchange.h"
 
+namespace patrol {
+
 // The capacity of the end command buffer, terminator included.
 constexpr std::size_t end_command_capacity = 128;
 
@@ -32,3 +34,5 @@ int expand_end_command(char* command, std::size_t capacity, const char* pattern,
 // False, after the message, when it could not be run (its own exit status
 // is not looked at).
 bool run_end_command(const char* page_path, const char* number_text);
+
+}  // namespace patrol

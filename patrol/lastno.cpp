@@ -14,6 +14,8 @@
 #include "platform/replacement_file.h"
 #include "platform/text_stream.h"
 
+namespace patrol {
+
 // The configuration file is never rewritten in place. Its copy, the new
 // backup, and its new text are each written to a replacement
 // (platform/replacement_file.h) beside the backup and the file, with the
@@ -177,3 +179,5 @@ int store_last_number(short bbs_number, std::int32_t highest) {
   }
   return 0;
 }
+
+}  // namespace patrol

@@ -12,6 +12,8 @@
 #include "platform/file.h"
 #include "platform/process.h"
 
+namespace patrol {
+
 namespace {
 
 constexpr int max_arguments = 64;     // the end marker included
@@ -156,3 +158,5 @@ int spawn_program(int mode, const char* program, ...) {
   args[n] = nullptr;
   return spawn_searching_path(mode, program, args);
 }
+
+}  // namespace patrol

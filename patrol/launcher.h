@@ -3,6 +3,8 @@
 // (program_dir), with a copy of the environment, and waits for it.
 #pragma once
 
+namespace patrol {
+
 // The mode of spawn_program that waits for the child (the only one used).
 constexpr int spawn_wait = 0;
 
@@ -37,3 +39,5 @@ bool last_launch_found_nothing();
 // The PATH that the last launch could not convert (as a message shows it),
 // and so did not search; null when it searched PATH or did not need to.
 const char* last_launch_refused_path();
+
+}  // namespace patrol

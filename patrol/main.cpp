@@ -20,6 +20,7 @@
 #include "platform/path.h"
 #include "platform/signals.h"
 
+namespace patrol {
 namespace {
 
 using platform::Stream;
@@ -178,12 +179,13 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace patrol
 
 int main(int argc, char** argv) {
   platform::take_arguments(argc, argv);
   // Nothing is half done when a container finds no memory: the
   // configuration file is only ever replaced whole, its work files are
   // noted for removal, and a page is stored only when complete.
-  platform::end_on_exhausted_memory(platform::Stream::err, out_of_memory_message, 1);
-  return run(argc, argv);
+  platform::end_on_exhausted_memory(platform::Stream::err, patrol::out_of_memory_message, 1);
+  return patrol::run(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/text_stream.h"
 
+namespace patrol {
+
 namespace {
 
 using platform::Stream;
@@ -72,3 +74,5 @@ int select_boards(const char* program_path, const char* extension, char** board_
   }
   return count;
 }
+
+}  // namespace patrol

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 
+namespace patrol {
+
 const char out_of_memory_message[] = "メモリが足りません\n";
 
 char msg_colour_on[12];
@@ -78,3 +80,5 @@ void print_notice(const char* format, ...) {
   print_coloured("", msg_colour_on, msg_colour_off, "\n", format, args);
   va_end(args);
 }
+
+}  // namespace patrol

@@ -7,6 +7,8 @@
 // ends just before its closing newline or newlines.
 #pragma once
 
+namespace patrol {
+
 extern char msg_colour_on[12];
 extern char msg_colour_off[12];
 extern char err_colour_on[12];
@@ -34,3 +36,5 @@ void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print_progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A notice: msg_colour_on, the text, msg_colour_off and a newline.
 void print_notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace patrol

@@ -8,6 +8,8 @@
 #include "platform/file.h"
 #include "platform/path.h"
 
+namespace patrol {
+
 namespace {
 
 bool is_drive_root(const char* dir) {
@@ -86,3 +88,5 @@ int check_output_dir(char* dir) {
   if (!ends_in_backslash(dir)) append_text(dir, "\\");
   return 0;
 }
+
+}  // namespace patrol

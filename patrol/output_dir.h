@@ -2,6 +2,8 @@
 // ending in one backslash.
 #pragma once
 
+namespace patrol {
+
 // Checks (and creates) the directory `dir` names, changing the text in place
 // so that it ends in one backslash; the buffer must have room for that one
 // more byte. 0 when the directory exists or was created, -1 after a message.
@@ -15,3 +17,5 @@ int make_dir_path(const char* path);
 // once; nothing ever asks the user.
 int get_file_attributes(const char* path, unsigned* attributes);
 int create_directory(const char* path);
+
+}  // namespace patrol

@@ -10,6 +10,8 @@
 #include "platform/file.h"
 #include "platform/signals.h"
 
+namespace patrol {
+
 namespace {
 
 bool fell_short = false;
@@ -59,3 +61,5 @@ std::int32_t patrol_board() {
   remove_work_files(files);
   return result;
 }
+
+}  // namespace patrol

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace patrol {
+
 // -1 when the patrol failed or was interrupted before the fetch, 0 when
 // nothing is unread, otherwise the board's highest message number
 // (bbs_settings.lastno tells how far the fetch got).
@@ -12,3 +14,5 @@ std::int32_t patrol_board();
 // exchange failed or an end command could not be run (the run then ends
 // with status 2). A fetch that readmax ends is whole.
 bool patrol_fell_short();
+
+}  // namespace patrol

@@ -1,6 +1,8 @@
 // Run-wide state of webpatrol set by the command line.
 #pragma once
 
+namespace patrol {
+
 // The program's full path in DOS form, and its file name (a view into it).
 extern const char* program_path;
 extern const char* program_name;
@@ -13,3 +15,5 @@ extern short keep_work_files;
 // Option /q: only warnings and errors are written (no banner, no progress,
 // no notices).
 extern bool quiet_mode;
+
+}  // namespace patrol

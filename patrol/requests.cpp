@@ -7,6 +7,8 @@
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 
+namespace patrol {
+
 namespace {
 
 const char number_marker[] = "%%%";
@@ -85,3 +87,5 @@ int build_message_request(const WorkFiles& files, const char* number_text, char*
   }
   return 0;
 }
+
+}  // namespace patrol

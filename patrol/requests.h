@@ -6,6 +6,8 @@
 
 #include "patrol/exchange.h"
 
+namespace patrol {
+
 // The capacity of the message body and URI buffers, terminator included.
 constexpr std::size_t request_capacity = 256;
 
@@ -23,3 +25,5 @@ int substitute_all(char* text, std::size_t capacity, const char* pattern, const 
 // (the board has REQUEST) the request body file, then the URI in `uri`
 // (request_capacity bytes). 0, or -1 after the message.
 int build_message_request(const WorkFiles& files, const char* number_text, char* uri);
+
+}  // namespace patrol

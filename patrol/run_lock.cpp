@@ -11,6 +11,8 @@
 #include "platform/lock_file.h"
 #include "platform/path.h"
 
+namespace patrol {
+
 namespace {
 
 platform::LockFile settings_lock, work_lock;
@@ -66,3 +68,5 @@ int lock_patrol_run() {
   }
   return 0;
 }
+
+}  // namespace patrol

@@ -3,6 +3,8 @@
 // write-back would undo the other's.
 #pragma once
 
+namespace patrol {
+
 // The lock file beside the configuration file (the file its name leads to,
 // with ".LCK" for its extension) and the one in the work directory
 // ("_LOCK_.$$$"), both held until the process ends, which frees them however
@@ -13,3 +15,5 @@
 // what another run holds, or why a lock file cannot serve (not a regular
 // file, or it cannot be locked).
 int lock_patrol_run();
+
+}  // namespace patrol

@@ -12,6 +12,8 @@
 #include "platform/console.h"
 #include "platform/file.h"
 
+namespace patrol {
+
 BbsSettings bbs_settings = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", "", 0, 100};
 char settings_path[80];
 bool settings_path_found = false;
@@ -222,3 +224,5 @@ void clear_bbs_settings() {
   bbs_settings.lastno = 0;
   bbs_settings.readmax = 100;
 }
+
+}  // namespace patrol

@@ -5,6 +5,8 @@
 
 #include "platform/text_stream.h"
 
+namespace patrol {
+
 struct BbsSettings {
   char* url;          // URL: index page address (required)
   char* index_param;  // INDEX_PARAM: body of a POST index request
@@ -65,3 +67,5 @@ void report_settings_defect(short bbs_number, const char* reason);
 
 // Frees the texts of bbs_settings and restores every default.
 void clear_bbs_settings();
+
+}  // namespace patrol

@@ -8,6 +8,8 @@
 #include "patrol/settings.h"
 #include "platform/signals.h"
 
+namespace patrol {
+
 std::int32_t number_after_match(const char* piece, std::size_t length, const match::CompiledPattern& key) {
   match::ByteSpan span;
   if (key.findBytes(&span, piece, length) != match::MatchOutcome::found) return 0;
@@ -58,3 +60,5 @@ std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& 
   }
   return highest;
 }
+
+}  // namespace patrol

@@ -6,6 +6,8 @@
 #include "patrol/exchange.h"
 #include "platform/text_stream.h"
 
+namespace patrol {
+
 // The number after the first match of the compiled key in one line piece of
 // `length` bytes (its strlen): the first run of decimal digits behind the
 // match, read with 32-bit wrap-around; 0 when the key does not match or no
@@ -21,3 +23,5 @@ std::int32_t scan_index_page(platform::TextReader& page, const char* key);
 // failed, the page cannot be read or holds no number), or silently when an
 // interruption ended the exchange.
 std::int32_t survey_highest_number(const char* order_argument, const WorkFiles& files);
+
+}  // namespace patrol

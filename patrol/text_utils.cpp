@@ -4,6 +4,8 @@
 
 #include "platform/sjis.h"
 
+namespace patrol {
+
 namespace {
 
 // The kind of the next byte, given the kind of the one before it.
@@ -81,3 +83,5 @@ char* append_text(char* target, const char* source) {
   copy_text(target + std::strlen(target), source);
   return target;
 }
+
+}  // namespace patrol

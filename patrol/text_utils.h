@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+namespace patrol {
+
 // Kind of the byte at `index` of `text`: 0 single-byte character, 1 first
 // byte of a double-byte character, 2 its second byte, -1 out of range.
 int sjis_byte_kind(const char* text, short index);
@@ -33,3 +35,5 @@ char* copy_text(char* target, const char* source);
 char* copy_text_n(char* target, const char* source, unsigned n);
 // Appends `source` behind the last character of `target`.
 char* append_text(char* target, const char* source);
+
+}  // namespace patrol

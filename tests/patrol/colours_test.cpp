@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace patrol;
+
 namespace {
 
 TEST(MessageColours, PairsAreBuiltIndependently) {

@@ -15,6 +15,8 @@
 #include "platform/file.h"
 #include "tests/support/files.h"
 
+using namespace patrol;
+
 namespace {
 
 using testing_support::file_exists;

@@ -9,6 +9,8 @@
 #include "patrol/settings.h"
 #include "patrol/text_utils.h"
 
+using namespace patrol;
+
 namespace {
 
 TEST(StoredPage, PrefixAndAtLeastEightCharacters) {

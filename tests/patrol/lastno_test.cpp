@@ -19,6 +19,8 @@
 #include "tests/support/fault_loop.h"
 #include "tests/support/files.h"
 
+using namespace patrol;
+
 namespace {
 
 using testing_support::list_dir;

@@ -10,6 +10,8 @@
 #include "patrol/messages.h"
 #include "tests/support/files.h"
 
+using namespace patrol;
+
 namespace {
 
 using testing_support::file_exists;

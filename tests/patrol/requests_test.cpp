@@ -10,6 +10,8 @@
 #include "patrol/text_utils.h"
 #include "tests/support/files.h"
 
+using namespace patrol;
+
 namespace {
 
 using testing_support::read_file;

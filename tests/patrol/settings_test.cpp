@@ -10,6 +10,8 @@
 #include "platform/path.h"
 #include "tests/support/files.h"
 
+using namespace patrol;
+
 namespace {
 
 using testing_support::ScratchDir;

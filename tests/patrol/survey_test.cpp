@@ -8,6 +8,8 @@
 
 #include "tests/support/files.h"
 
+using namespace patrol;
+
 namespace {
 
 using testing_support::ScratchDir;

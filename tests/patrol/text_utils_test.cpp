@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+using namespace patrol;
+
 namespace {
 
 // C:\表\X.EXE, with 表 as 0x95 0x5C.

@@ -11,6 +11,8 @@
 #include "patrol/messages.h"
 #include "patrol/settings.h"
 
+using namespace patrol;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool ready = [] {
     char dir[] = "/tmp/fuzz_settings.XXXXXX";

@@ -13,6 +13,8 @@
 #include "patrol/survey.h"
 #include "platform/text_stream.h"
 
+using namespace patrol;
+
 namespace {
 
 // Keys of the kinds boards use; the Shift-JIS ones as bytes, since a clang
