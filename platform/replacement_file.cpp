@@ -23,7 +23,6 @@ ReplacementFile::~ReplacementFile() { discard(); }
 
 Status ReplacementFile::open(const char* dos_target, const char* dos_like) {
   discard();
-  committed_ = false;
   const std::size_t n = std::strlen(dos_target);
   if (n >= sizeof target_) return Status::failure(ENAMETOOLONG);
   std::memcpy(target_, dos_target, n + 1);
@@ -56,7 +55,6 @@ Status ReplacementFile::commit(Commit how) {
   // The file stays open, and so locked, until it has its place.
   if (placed) placed = replace_file(name_, target_);
   if (!placed) return placed;
-  committed_ = true;
   keep_on_termination(name_);
   name_[0] = '\0';
   if (how == Commit::atomic) return file_.close();

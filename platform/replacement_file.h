@@ -59,7 +59,6 @@ class ReplacementFile {
   File file_;
   char target_[host_path_capacity] = {};
   char name_[host_path_capacity] = {};  // empty while the file has no name
-  bool committed_ = false;
 };
 
 }  // namespace platform
