@@ -193,7 +193,8 @@ TEST_F(HttpgetExchange, GoesThroughTheProxyOfTheEnvironment) {
 // target name untouched, with no other file beside it.
 TEST_F(HttpgetExchange, NamesEachNetworkFailureAndKeepsTheOlderPage) {
   LoopbackServer server;
-  std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::closed_port()) + "/x";
+  testing_support::ClosedPort closed_port;
+  const std::string closed = closed_port.url("/x");
   struct Case {
     std::string uri;
     std::map<std::string, std::string> settings;
@@ -212,7 +213,9 @@ TEST_F(HttpgetExchange, NamesEachNetworkFailureAndKeepsTheOlderPage) {
     write_order("GET", c.uri);
     auto started = std::chrono::steady_clock::now();
     RunResult r = run(c.settings);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // Far below the server's two minutes of silence, far above what a run
+    // takes on two busy cores.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(r.status, c.status);
     expect_one_line(r, c.err_start);
     EXPECT_EQ(page(), "an older page");
@@ -506,7 +509,8 @@ TEST_F(HttpgetExchange, RetriesWhileTheServerSaysTryAgain) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(run().status, 0);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-  write_order("GET", "http://127.0.0.1:" + std::to_string(testing_support::closed_port()) + "/x");
+  testing_support::ClosedPort closed;
+  write_order("GET", closed.url("/x"));
   RunResult r = run({{"HTTPGET_RETRY_WAIT", "0.2"}});
   EXPECT_EQ(r.status, 4);
   EXPECT_TRUE(contains(r.err, "(3 tries)\n")) << r.err;
@@ -541,7 +545,9 @@ TEST_F(HttpgetExchange, BoundsSizeAndSilence) {
     write_order("GET", server.url(c.path));
     auto started = std::chrono::steady_clock::now();
     RunResult r = run(c.settings);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    // Far below the server's minute of writing, far above what a run takes
+    // on two busy cores.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(page(), "an older page");

@@ -29,17 +29,24 @@ std::string LoopbackServer::url(const std::string& path) const {
 
 bool LoopbackServer::wait_for_end(int timeout_ms) { return process_.wait(timeout_ms) >= 0; }
 
-int closed_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
+ClosedPort::ClosedPort() {
+  socket_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+  if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
     throw std::runtime_error("no free loopback port");
-  close(s);  // bound but never listening: the port is closed
-  return ntohs(address.sin_port);
+  port_ = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+  if (socket_ >= 0) close(socket_);
+}
+
+std::string ClosedPort::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 }  // namespace testing_support

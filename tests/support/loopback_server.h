@@ -24,7 +24,21 @@ class LoopbackServer {
   int port_ = 0;
 };
 
-// A loopback port on which nothing listens.
-int closed_port();
+// A loopback port on which nothing listens: bound and never listening for
+// as long as the object lives, so that no other test's server can take it
+// meanwhile.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  // "http://127.0.0.1:PORT" followed by the path.
+  std::string url(const std::string& path) const;
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
 
 }  // namespace testing_support
