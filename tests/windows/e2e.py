@@ -143,7 +143,7 @@ def extmend(options):
                                    cwd=os.path.join(scratch, "linux", str(index)), capture_output=True,
                                    env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"})
             check(windows.returncode == linux.returncode,
-                  "%s: exit %d as on Linux (%d)" % (label, windows.returncode, linux.returncode))
+                  "%s: exit %d as on Linux (%d): %r" % (label, windows.returncode, linux.returncode, windows.stderr[-300:]))
             check(os.path.exists(os.path.join(scratch, "windows", str(index), module + ".ob_")) == renames,
                   "%s: a backup exactly when names were renamed" % label)
             check(windows.stdout == linux.stdout.replace(b"\n", b"\r\n"),

@@ -1,13 +1,20 @@
 #!/bin/sh
-# prepare_prefix.sh WINE64 PREFIX KEEPER: makes the Wine prefix the Windows
-# tests run in, once (a prefix that is there already is kept), and starts
-# KEEPER in it, a program that waits 15 minutes (or until the tests' end
-# stops Wine). While a program runs, Wine keeps its server and services up,
-# so each test program starts in a hundredth of the seconds it takes alone.
+# prepare_prefix.sh WINE64 PREFIX: makes the Wine prefix the Windows tests
+# run in, once (a prefix that is there already is kept), and starts Wine's
+# server in it for the tests that follow. The server stays up for 15 minutes
+# after its last program has ended (or until the tests' end stops it), and
+# with it Wine's services, so each test program starts in a hundredth of the
+# seconds it takes alone.
 set -eu
 wine64=$1
 export WINEPREFIX="$2"
-keeper=$3
+wineserver="$(dirname "$wine64")/wineserver"
+# A server that an earlier run left in this prefix, whether still going down
+# after that run's end or left by a run that was cut off, is ended first, and
+# waited for: a server started while the old one still holds the prefix's
+# lock gives up at once.
+"$wineserver" -k 2> /dev/null || true
+"$wineserver" -w
 if [ -f "$WINEPREFIX/system.reg" ] && [ -d "$WINEPREFIX/drive_c/windows/system32" ]; then
   echo "Wine prefix $WINEPREFIX is ready"
 else
@@ -15,13 +22,16 @@ else
   # network: the programs need neither.
   WINEDLLOVERRIDES="mscoree,mshtml=" "$wine64" wineboot -i
   # Waits until the prefix is written out.
-  "$(dirname "$wine64")/wineserver" -w
+  "$wineserver" -w
   test -f "$WINEPREFIX/system.reg"
   echo "Wine prefix $WINEPREFIX made"
 fi
-# Wine's server, and whatever it starts, away from the output of any test:
-# the test runner waits until every holder of a test's output has gone.
-"$(dirname "$wine64")/wineserver" < /dev/null > /dev/null 2>&1
-PROBE_ROLE=keep setsid "$wine64" "$keeper" < /dev/null > /dev/null 2>&1 &
+# The server persists by itself, for 15 minutes after its last program:
+# Debian's wineserver command otherwise starts one that ends with its last
+# program, whose life then hangs on some program bridging every gap between
+# the tests' programs, from the first on. Its output, and that of whatever
+# it starts, stays away from the output of any test: the test runner waits
+# until every holder of a test's output has gone.
+"$wineserver" -p900 < /dev/null > /dev/null 2>&1
 # The tests start once Wine is up, not all at once while it comes up.
 "$wine64" cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1

@@ -6,7 +6,6 @@
 //   console  writes a Japanese text with two line ends through the console
 //   lock     takes the lock file PROBE_LOCK, says "locked" on standard
 //            output and waits until it is ended
-//   keep     waits 15 minutes, keeping Wine up for the tests that follow
 #include <windows.h>
 #include <shellapi.h>
 
@@ -61,9 +60,5 @@ int main() {
     return 0;
   }
   if (role == "lock") return hold_lock();
-  if (role == "keep") {
-    Sleep(15 * 60 * 1000);
-    return 0;
-  }
   return write_arguments();
 }
