@@ -2,8 +2,10 @@
 // a multi-user host: two runs started together, and a user with no
 // temporary-directory variables whose installed program lies in a directory
 // they may not write. The scripted stand-in httpget.exe answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,8 +288,19 @@ class NonRootUser : public testing::Test {
 };
 
 TEST_F(NonRootUser, WorkFilesGoToTheirOwnDirectoryInTmp) {
-  // Only this test works there: what it makes it removes again.
+  // Only this test works there: what it makes it removes again. The same
+  // test of other suites on this machine works there too; they take turns,
+  // so that none finds another's work files there or loses the directory
+  // to another's cleanup.
   const std::string private_dir = "/tmp/webpatrol-" + std::to_string(uid_);
+  struct Turn {
+    int fd;
+    ~Turn() {
+      if (fd >= 0) close(fd);
+    }
+  } turn{open((private_dir + ".test-turn").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  ASSERT_GE(turn.fd, 0);
+  ASSERT_EQ(flock(turn.fd, LOCK_EX), 0);
   struct Cleanup {
     std::string dir;
     ~Cleanup() {
@@ -297,9 +310,9 @@ TEST_F(NonRootUser, WorkFilesGoToTheirOwnDirectoryInTmp) {
   } cleanup{file_exists(private_dir) ? "" : private_dir};
   write_file(user_ + "/webpatrol.INI", board(1, "0"));
   ASSERT_EQ(chown((user_ + "/webpatrol.INI").c_str(), uid_, gid_), 0);
-  // Another test suite on this machine may be patrolling as the same user
-  // in the same directory right now; its run then holds the lock for a
-  // moment, and this one takes its turn after it.
+  // Another patrol of the user's may be using the directory right now; its
+  // run then holds the lock for a moment, and this one takes its turn after
+  // it.
   RunResult r;
   for (int tries = 0; tries < 50; ++tries) {
     r = run_as_user({"1"}, user_);
