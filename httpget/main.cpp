@@ -3,6 +3,8 @@
 //   httpget.exe @ORDER-FILE
 //
 // The exit codes are listed in exit_codes.h; the settings in settings.h.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "httpget/exchange.h"
@@ -16,7 +18,21 @@
 #include "platform/console.h"
 #include "platform/out_of_memory.h"
 
+// The sanitizers' leak check, which a normal exit runs, where the build
+// has it; null in every other build.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 namespace {
+
+// Ends the run with `code`. Not through exit(): its handlers only free what
+// the process gives back anyway (OpenSSL's tables, 0.5 of the 16 million
+// instructions an exchange takes); the page and header files are closed by
+// then, and the console writes unbuffered.
+[[noreturn]] void end_run(int code) {
+  std::fflush(nullptr);
+  if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
+  std::_Exit(code);
+}
 
 int fail(const httpget::Failure& failure) {
   platform::console_printf(platform::Stream::err, "%s: %s\n", httpget::program_name, failure.reason.c_str());
@@ -77,5 +93,5 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   platform::take_arguments(argc, argv);
   platform::end_on_exhausted_memory(platform::Stream::err, "httpget.exe: out of memory\n", httpget::exit_other_failure);
-  return run(argc, argv);
+  end_run(run(argc, argv));
 }
