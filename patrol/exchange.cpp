@@ -25,6 +25,11 @@ constexpr std::size_t path_capacity = 81;
 void report_work_file_error(const char* path) { print_error("ワークファイルがオープンできません: %s", path); }
 
 int write_work_file(const char* path, const char* text) {
+  // A new file rather than the last page's cut to nothing: a file system
+  // such as ext4 writes a file that was cut and written again out to the
+  // disk at its close, and the next cut waits for that (0.2 to 1.5 ms a
+  // file, against some 30 us for a new one).
+  (void)platform::delete_file(path);
   platform::TextWriter file;
   if (!file.create(path)) {
     report_work_file_error(path);
@@ -126,6 +131,8 @@ int write_order_file(const char* order_argument, const WorkFiles& files, bool po
   order.append("Response-Header: ").append(files.response_header).append("\n");
   order.append("Response-Entity-Body: ").append(response_body).append("\n");
   order.append("URI: ").append(uri).append("\n");
+  // httpget.exe writes the response header into a new file too.
+  (void)platform::delete_file(files.response_header);
   return write_work_file(order_argument + 1, order.c_str());
 }
 
