@@ -75,7 +75,10 @@ long referenceRename(Object& module, const char* pattern, const char* format) {
   for (Object::Record* r = module.first; r != nullptr; r = r->next) {
     if (!symbol_names::isSymbolRecord(*r)) continue;
     std::size_t offset = 0;
-    if (r->type == symbol_names::pubdef && !r->body.empty()) {
+    // A public's name is followed by its offset, of 2 bytes or, in the
+    // 32-bit form, 4; an external's by its type index alone.
+    const std::size_t offsetBytes = symbol_names::offsetWidth(r->type);
+    if (offsetBytes != 0 && !r->body.empty()) {
       auto width = [&](std::size_t at) -> std::size_t { return (r->body[at] & 0x80) ? 2 : 1; };
       offset = r->body.size() >= 2 && r->body[0] == 0 && r->body[1] == 0 ? 4 : width(0) + width(width(0));
     }
@@ -90,7 +93,7 @@ long referenceRename(Object& module, const char* pattern, const char* format) {
         if (r->replaceName(static_cast<std::uint16_t>(offset), made) != 0) return -1;
         ++count;
       }
-      std::size_t index = offset + 1 + r->body[offset] + (r->type == symbol_names::pubdef ? 2 : 0);
+      std::size_t index = offset + 1 + r->body[offset] + offsetBytes;
       offset = index + ((r->body[index] & 0x80) ? 2 : 1);
     }
   }
