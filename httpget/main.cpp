@@ -25,7 +25,7 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
 namespace {
 
 // Ends the run with `code`. Not through exit(): its handlers only free what
-// the process gives back anyway (OpenSSL's tables, 0.5 of the 16 million
+// the process gives back anyway (OpenSSL's tables: 0.65 of the 16.3 million
 // instructions an exchange takes); the page and header files are closed by
 // then, and the console writes unbuffered.
 [[noreturn]] void end_run(int code) {
