@@ -6,7 +6,8 @@
 
 namespace match {
 
-ClassTable::ClassTable(const std::uint16_t* members) : members_(members) {
+ClassTable::ClassTable(const std::uint16_t* members)
+    : ascii_{}, allRows_{}, someRows_{}, members_(members) {
   const bool negated = *members == word::caret;
   if (negated) ++members;
   for (std::uint16_t w; (w = *members) != word::end;) {

@@ -13,7 +13,7 @@ namespace match {
 
 class ClassTable {
  public:
-  ClassTable() = default;
+  ClassTable() = default;  // unset: the facts keep an array of tables, filled as found
   // From the members (ended by 0x0000) of a bracket expression.
   explicit ClassTable(const std::uint16_t* members);
 
@@ -29,10 +29,10 @@ class ClassTable {
   static void set(std::uint64_t* bits, unsigned k) { bits[k >> 6] |= std::uint64_t{1} << (k & 63); }
   void addRange(unsigned low, unsigned high);
 
-  std::uint64_t ascii_[2] = {};
-  std::uint64_t allRows_[4] = {};
-  std::uint64_t someRows_[4] = {};
-  const std::uint16_t* members_ = nullptr;
+  std::uint64_t ascii_[2];
+  std::uint64_t allRows_[4];
+  std::uint64_t someRows_[4];
+  const std::uint16_t* members_;
 };
 
 }  // namespace match

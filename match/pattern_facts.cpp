@@ -84,9 +84,7 @@ inline void considerRare(LiteralChars& chars, unsigned& rarest, std::size_t offs
 // byte of 0x80, whose 0x7F twin has the same code: such a second byte is
 // never the byte looked for).
 LiteralChars describeChars(const std::uint16_t* words, std::size_t at, std::size_t end) {
-  LiteralChars chars;
-  chars.at = static_cast<std::uint16_t>(at);
-  chars.end = static_cast<std::uint16_t>(end);
+  LiteralChars chars = noChars(at, end);
   unsigned rarest = 0;
   for (std::size_t i = at; i != end; i = literalItemEnd(words, i)) {
     const auto code = static_cast<std::uint16_t>(literalCode(words, i));
@@ -112,9 +110,7 @@ LiteralChars describeChars(const std::uint16_t* words, std::size_t at, std::size
 // The characters of a run from one end of a sequence to the other: the
 // same, measured already.
 LiteralChars describeRun(const std::uint16_t* words, const LiteralRun& run) {
-  LiteralChars chars;
-  chars.at = run.at;
-  chars.end = static_cast<std::uint16_t>(run.at + run.length);
+  LiteralChars chars = noChars(run.at, run.at + run.length);
   chars.bytes = run.length;
   chars.rare = run.rare;
   chars.rareByte = static_cast<unsigned char>(words[run.at + run.rare]);
@@ -233,6 +229,7 @@ bool addStarts(const std::uint16_t* words, const LiteralChars& chars, PairSet& s
 // at the end of the pattern. Words that match nothing are left out; an
 // empty word makes the pattern no such pattern.
 void findWords(const std::uint16_t* words, std::size_t wordCount, PatternFacts& facts) {
+  facts.alternativeStarts = PairSet{};
   std::size_t i = 0;
   for (;;) {
     std::size_t at = i, end;

@@ -41,24 +41,30 @@ inline constexpr std::size_t kMaxRuns = 8;
 // each one character (a literal word, an escaped code, "$" where it is the
 // character $). Unlike a LiteralRun they may hold double-byte characters,
 // which are compared by code, since more than one pair of bytes can have the
-// same code.
+// same code. (No member has a default of its own: the facts keep arrays of
+// them, which a pattern's compile would otherwise fill in every time.)
 struct LiteralChars {
-  std::uint16_t at = 0;
-  std::uint16_t end = 0;
-  std::uint16_t bytes = 0;      // the bytes they take in a text: one per code below 0x100, two per other code
-  bool plain = true;            // each a literal word of a single-byte character: the text's byte k is word at + k
-  bool matchesNothing = false;  // a code no text character has: 0, or a lead byte's value below 0x100
-  int rare = -1;                // byte offset of the least common byte to look for, -1 when none
-  unsigned char rareByte = 0;
+  std::uint16_t at;
+  std::uint16_t end;
+  std::uint16_t bytes;   // the bytes they take in a text: one per code below 0x100, two per other code
+  bool plain;            // each a literal word of a single-byte character: the text's byte k is word at + k
+  bool matchesNothing;   // a code no text character has: 0, or a lead byte's value below 0x100
+  int rare;              // byte offset of the least common byte to look for, -1 when none
+  unsigned char rareByte;
 
   bool empty() const { return at == end; }
 };
+
+// The characters [at, end) before any is read: none yet.
+inline LiteralChars noChars(std::size_t at, std::size_t end) {
+  return {static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(end), 0, true, false, -1, 0};
+}
 
 // A set of pairs of bytes, hashed into 4096 bits: the first two bytes of the
 // words of a pattern that is literal words and "|" only (a word of one byte
 // with every byte after it).
 struct PairSet {
-  std::uint64_t bits[64] = {};
+  std::uint64_t bits[64];  // cleared where a pattern of words is found
   // Spread apart: Japanese text holds few of the pairs there are, many of
   // them often (a lead byte 0x82 before the second byte of a hiragana).
   static unsigned slot(unsigned char first, unsigned char second) {
@@ -94,7 +100,7 @@ struct PatternFacts {
   // The literal characters of the outermost sequence at its start (after
   // "^"; with "^" every match begins with them), and those right before a
   // closing "$" (every match ends with them).
-  LiteralChars head, tail;
+  LiteralChars head = noChars(0, 0), tail = noChars(0, 0);
   bool endAnchored = false;  // the outermost sequence ends with "$", the end of the text
   bool literalOnly = false;  // the pattern is head alone, between the anchors it has (tail is empty then)
   // The pattern is literal words and "|" only (kMaxLiteralAlternatives at
@@ -116,7 +122,7 @@ struct PatternFacts {
   // The tables of the first kMaxClassTables bracket expressions that are a
   // repetition's whole operand, by the word the expression begins at.
   ClassTable classes[kMaxClassTables];
-  std::uint16_t classWords[kMaxClassTables] = {};
+  std::uint16_t classWords[kMaxClassTables];
   std::size_t classCount = 0;
   const ClassTable* classAt(std::size_t word) const {
     for (std::size_t k = 0; k < classCount; ++k)
