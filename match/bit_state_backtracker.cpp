@@ -4,6 +4,7 @@
 // the word, the position and the fresh count (see SlotLayout), and a choice
 // point keeps all three.
 #include <algorithm>
+#include <cstring>
 
 #include "match/bracket.h"
 #include "match/compile.h"
@@ -141,6 +142,28 @@ class BitStateBacktracker {
     if (p == text_.end()) return false;
     while (p >= text_.ready()) text_.more();
     return true;
+  }
+
+  // The last boundary from p down to floor (converted, all of them) whose
+  // character is the single byte b, or floor: eight bytes at a time where
+  // none of them is b.
+  std::size_t lastSingleByte(std::size_t p, std::size_t floor, unsigned char b) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighBits = 0x8080808080808080ull;
+    const unsigned char* bytes = text_.bytes();
+    while (p > floor) {
+      if (p - floor >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes + p - 7, 8);
+        const std::uint64_t differ = eight ^ (kOnes * b);  // a byte of 0 where b stands
+        if (((differ - kOnes) & ~differ & kHighBits) == 0) {
+          p -= 8;
+          continue;
+        }
+      }
+      if (bytes[p] == b && codes_[p] != kSecondByte) return p;
+      --p;
+    }
+    return floor;
   }
 
   // The boundary before the converted boundary q.
@@ -466,7 +489,11 @@ MatchOutcome BitStateBacktracker::attempt(std::size_t start, std::size_t known, 
   // position in between would fail on it at once.
   const std::uint16_t next = words_[c.i];
   std::size_t p = previousBoundary(back.position);
-  if (isLiteralWord(next)) {
+  if (next < 0x100 && isLiteralWord(next) && !platform::is_sjis_lead(static_cast<unsigned char>(next))) {
+    const std::size_t from = p;
+    p = lastSingleByte(p, back.floor, static_cast<unsigned char>(next));
+    if (!spend(c, from - p)) return Step::gaveUp;
+  } else if (isLiteralWord(next)) {
     while (p > back.floor && codes_[p] != next) {
       p = previousBoundary(p);
       if (!spend(c, 1)) return Step::gaveUp;

@@ -95,6 +95,19 @@ bool wellFormedPair(std::uint16_t code, unsigned char& lead, unsigned char& trai
   return false;
 }
 
+void widen(const unsigned char* bytes, std::uint16_t* codes, std::size_t count) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; count - k >= 16; k += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + k), _mm_unpacklo_epi8(sixteen, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + k + 8), _mm_unpackhi_epi8(sixteen, zero));
+  }
+#endif
+  for (; k < count; ++k) codes[k] = bytes[k];
+}
+
 std::size_t countCharacters(const unsigned char* from, const unsigned char* to) {
   // Text without a byte of 0x80 or more, the common start of a line, is one
   // character per byte.
@@ -135,7 +148,7 @@ bool TextCodes::more() {
   // characters: the common case of markup and ASCII text, widened in one go.
   if (end_ - q >= kChunk / 2 && eightSingleBytes(s + q)) {
     std::size_t count = end_ - q >= kChunk && eightSingleBytes(s + q + 8) ? kChunk : kChunk / 2;
-    for (std::size_t k = 0; k < count; ++k) codes_[q + k] = s[q + k];
+    widen(s + q, codes_ + q, count);
     q += count;
   } else {
     // A lead byte before end_ always has its second byte before end_ too:

@@ -47,6 +47,9 @@ inline unsigned codeBytes(std::uint16_t code) { return code < 0x100 ? 1 : 2; }
 // character has this code (double-byte codes stay below 0x8100).
 inline constexpr std::uint16_t kSecondByte = 0xFFFF;
 
+// The count bytes as as many codes, one each.
+void widen(const unsigned char* bytes, std::uint16_t* codes, std::size_t count);
+
 // Characters between two character boundaries of a text.
 std::size_t countCharacters(const unsigned char* from, const unsigned char* to);
 
@@ -111,11 +114,11 @@ class TextCodes {
   // below 0x80 or outside the lead ranges, found as such): their codes are
   // the bytes, and conversion goes on after them.
   void takeSingleBytes(std::size_t at, std::size_t count) {
-    std::size_t q = ready_ > at ? ready_ : at;
+    const std::size_t q = ready_ > at ? ready_ : at;
     if (q >= at + count) return;
-    for (; q < at + count; ++q) codes_[q] = bytes_[q];
-    ready_ = q;
-    codes_[q] = 0;
+    widen(bytes_ + q, codes_ + q, at + count - q);
+    ready_ = at + count;
+    codes_[ready_] = 0;
   }
 
   // From the boundary at on, takes the bytes below 0x80 other than c as the
