@@ -3,20 +3,10 @@
 #include <cstdio>
 #include <cstdint>
 
+#include "fixed_random.h"
 #include "platform/sjis.h"
 
 namespace {
-
-// A fixed generator, so every run scans the same page.
-struct Random {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  unsigned next(unsigned bound) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<unsigned>(state % bound);
-  }
-};
 
 const char* const kNames[] = {"山田太郎", "佐藤花子", "名無しさん", "ねこ好き", "たなか", "管理人", "ｹﾞｽﾄ", "鈴木"};
 const char* const kTitles[] = {"はじめまして", "Re: 今日の天気", "質問です（初心者）", "表示がおかしい件",
@@ -34,7 +24,7 @@ const char* const kDays[] = {"日", "月", "火", "水", "木", "金", "土"};
 }  // namespace
 
 std::string makeIndexPage(int messages) {
-  Random random;
+  FixedRandom random(0x2545F4914F6CDD1Dull);
   std::string page;
   page += "<html><head><title>雑談掲示板</title></head>\n<body bgcolor=\"#FFFFFF\">\n";
   page += "<h1>雑談掲示板</h1>\n<p>新しい順に表示しています。</p>\n<dl>\n";

@@ -3,20 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fixed_random.h"
 #include "texts.h"
 
 namespace {
-
-// A fixed generator, so every run searches the same texts.
-struct Random {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  unsigned next(unsigned bound) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<unsigned>(state % bound);
-  }
-};
 
 const char* const kTitles[] = {"はじめまして", "Re: 今日の天気", "質問です（初心者）", "表示がおかしい件",
                                "オフ会のお知らせ", "Re: Re: 質問です", "雑談スレッド", "ソフトの不具合について"};
@@ -35,7 +25,7 @@ bool plainByte(unsigned char b) {
 }  // namespace
 
 std::string makeTablePage(std::size_t bytes) {
-  Random random;
+  FixedRandom random(0x9E3779B97F4A7C15ull);
   std::string page = "<html><head><title>雑談掲示板</title></head>\n<body>\n<table border=\"1\">\n";
   page += "<tr><th>No.</th><th>題名</th><th>投稿者</th><th>投稿日</th></tr>\n";
   char line[1024];
@@ -59,7 +49,7 @@ std::string makeTablePage(std::size_t bytes) {
 std::vector<std::string> kanjiWords(std::size_t count) {
   // The filler the last word is put after, long enough for every text.
   const std::string filler = textEndingWith("", 4096, true);
-  Random random;
+  FixedRandom random(0x9E3779B97F4A7C15ull);
   std::vector<std::string> words;
   while (words.size() < count) {
     std::string word;
