@@ -336,6 +336,8 @@ MatchOutcome BitStateBacktracker::attempt(std::size_t start, std::size_t known, 
   return step == Step::gaveUp ? MatchOutcome::gaveUp : MatchOutcome::notFound;
 }
 
+// The steps below are inlined into attempt whatever their size, so that its
+// cursor stays in registers.
 [[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::stepAt(Cursor& c) {
   const std::uint16_t w = words_[c.i];
   if (isLiteralWord(w)) return literal(c, w);
@@ -443,7 +445,8 @@ MatchOutcome BitStateBacktracker::attempt(std::size_t start, std::size_t known, 
 // X* or X+ where X matches exactly one character: takes every character X
 // passes at once, and leaves one choice that gives them back one at a time,
 // which is what iterating, and backtracking the iterations, does.
-[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::greedyRun(Cursor& c, std::uint16_t w, std::size_t after) {
+[[gnu::always_inline]] inline BitStateBacktracker::Step BitStateBacktracker::greedyRun(Cursor& c, std::uint16_t w,
+                                                                                     std::size_t after) {
   const std::uint16_t* operand = words_ + c.i + 2;
   const unsigned freshAtFloor = w == word::star ? c.fresh : 0;
   // A run from within the places where what follows it has failed ends
