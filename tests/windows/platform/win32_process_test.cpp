@@ -89,7 +89,9 @@ TEST(Win32Process, CommandLinesRunThroughTheSystemInterpreter) {
   ASSERT_TRUE(run) << run.text();
   EXPECT_EQ(run.value(), 5);
   const std::string out = dir / "out.txt";
-  ASSERT_TRUE(platform::run_command_line(("echo stored 57>" + out).c_str()));
+  run = platform::run_command_line(("echo stored 57>" + out).c_str());
+  ASSERT_TRUE(run) << run.text();
+  EXPECT_EQ(run.value(), 0);
   EXPECT_EQ(read_file(out), "stored 57\r\n");
   EXPECT_EQ(platform::path_list_separator, ';');
 }
