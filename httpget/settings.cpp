@@ -12,11 +12,15 @@ namespace httpget {
 
 namespace {
 
+// The longest time a setting may give: its milliseconds fit a 32-bit long,
+// as long is on Windows (some 24.8 days).
+constexpr double max_seconds = 2'147'483.0;
+
 // A whole number of milliseconds from a text of seconds (a fraction allowed).
 bool parse_seconds(const char* text, bool zero_allowed, long& ms) {
   char* end = nullptr;
   double seconds = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 86400.0 * 30)
+  if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > max_seconds)
     return false;
   ms = static_cast<long>(seconds * 1000 + 0.5);
   if (ms == 0 && seconds > 0) ms = 1;

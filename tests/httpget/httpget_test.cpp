@@ -301,6 +301,9 @@ TEST_F(HttpgetExchange, RefusesBadOrdersAndWritesNothing) {
       {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_TIMEOUT", "soon"}},
        "httpget.exe: bad setting HTTPGET_TIMEOUT=\"soon\": give seconds, or 0 for no limit\n"},
       {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_CONNECT_TIMEOUT", "0"}}, "httpget.exe: bad setting "},
+      // Past what a 32-bit long holds in milliseconds.
+      {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_TIMEOUT", "2147484"}},
+       "httpget.exe: bad setting HTTPGET_TIMEOUT=\"2147484\": give seconds, or 0 for no limit\n"},
       {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_MAX_REDIRECTS", "-1"}}, "httpget.exe: bad setting "},
       {{"@D:\\_ORDER_.$$$"}, good, {{"HTTPGET_RETRIES", "11"}},
        "httpget.exe: bad setting HTTPGET_RETRIES=\"11\": give a count from 0 to 10\n"},
