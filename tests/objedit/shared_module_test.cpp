@@ -123,10 +123,7 @@ void asAnotherUser(Action action) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
-    }
+    if (!testing_support::become_nobody_if_root()) _exit(3);
     _exit(action() ? 0 : 1);
   }
   int status = 0;

@@ -1,7 +1,6 @@
 // The file services that let runs share a directory with other runs and
 // other users: exclusive temporary files, locks, kept permissions, links.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "platform/file.h"
 #include "platform/lock_file.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -204,10 +204,7 @@ TEST(LockFile, DirectoryThatMayNotBeWritten) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
-    }
+    if (!testing_support::become_nobody_if_root()) _exit(100);
     const auto is = [&](const char* name, Outcome outcome, int reason) {
       platform::LockFile lock;
       const platform::LockFile::Acquired got = lock.acquire((dir + "/" + name).c_str());

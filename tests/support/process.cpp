@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -204,6 +205,12 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   ChildProcess child;
   child.start(exe, args, cwd, env, Streams::captured);
   return child.finish(input);
+}
+
+bool become_nobody_if_root() {
+  if (geteuid() != 0) return true;
+  const passwd* nobody = getpwnam("nobody");
+  return nobody != nullptr && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
 std::vector<int> children_named(int parent, const std::string& name) {

@@ -68,6 +68,10 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
 long kill_after_system_calls(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              const Environment& env, long calls);
 
+// In a child process: as root, becomes the user nobody, and gives false
+// when it cannot; as any other user, stays that user.
+bool become_nobody_if_root();
+
 // Pids of running processes whose parent is `parent` and whose program file
 // is named `name`.
 std::vector<int> children_named(int parent, const std::string& name);
