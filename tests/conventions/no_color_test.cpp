@@ -7,6 +7,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/stand_in_httpget.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(NoColor, OnlyANonEmptyValueTakesTheColoursAway) {
     write_file(dir / "http___b_1", "<p>No.3</p>\n");  // the stand-in's answer to URL
     std::map<std::string, std::string> env = {
         {"LC_ALL", "C"}, {"HOME", dir.path()}, {"TEMP", dir.path()},
-        {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+        {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
         {"STANDIN_PAGES", dir.path()}, {"STANDIN_LOG", dir / "log"}};
     if (c.value != nullptr) env["NO_COLOR"] = c.value;
     RunResult r = testing_support::run_program(WEBPATROL_EXE, {"1", "2"}, dir.path(), env);

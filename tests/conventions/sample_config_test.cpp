@@ -10,6 +10,7 @@
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/shift_jis.h"
+#include "tests/support/stand_in_httpget.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(SampleConfiguration, BothBoardsPatrol) {
   RunResult r = testing_support::run_program(
       WEBPATROL_EXE, {"1", "2"}, dir.path(),
       {{"LC_ALL", "C"}, {"NO_COLOR", "1"}, {"HOME", dir.path()}, {"TEMP", dir / "temp"},
-       {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+       {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
        {"STANDIN_PAGES", dir / "answers"}, {"STANDIN_LOG", dir / "log"}});
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* url : {"http://bbs.example/chat/index.html", "http://bbs.example/cgi-bin/qa.cgi"})

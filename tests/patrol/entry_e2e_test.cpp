@@ -11,6 +11,7 @@
 #include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/stand_in_httpget.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(EntryTest, BoardsRunInTurnUntilABadNumber) {
   const auto surveying = [](const std::string& url) { return "\n未読メッセージ調査中\n" + url + "\n\n"; };
   // The stand-in helper answers with a page that holds no number.
   auto env = std::map<std::string, std::string>{{"LC_ALL", "C"}, {"HOME", dir_.path()}, {"TEMP", dir_.path()},
-                                                {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+                                                {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
                                                 {"STANDIN_PAGES", dir_.path()}, {"STANDIN_LOG", dir_ / "log"}};
   const auto no_number = [](const std::string& url) {
     return "MAXNO_KEY (No\\.) に続く番号が見つかりません: " + url + "\n";

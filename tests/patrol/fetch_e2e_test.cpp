@@ -13,6 +13,7 @@
 #include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/stand_in_httpget.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class PatrolRun : public ::testing::Test {
     env_ = {{"LC_ALL", "C"},
             {"HOME", home_.path()},
             {"TEMP", temp()},
-            {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+            {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
             {"STANDIN_LOG", home_ / "log"},
             {"STANDIN_PAGES", home_ / "pages"}};
   }
@@ -74,7 +75,7 @@ class PatrolRun : public ::testing::Test {
     mkdir((home_ / "bin").c_str(), 0700);
     std::filesystem::copy_file(WEBPATROL_EXE, home_ / "bin/webpatrol");
     if (with_httpget)
-      std::filesystem::copy_file(std::string(STAND_IN_HTTPGET_DIR) + "/httpget.exe", home_ / "bin/httpget.exe");
+      std::filesystem::copy_file(testing_support::stand_in_httpget_dir() + "/httpget.exe", home_ / "bin/httpget.exe");
   }
   // A directory in DOS form, with its closing backslash.
   static std::string dos_dir(std::string host) {

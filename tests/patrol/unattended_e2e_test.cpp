@@ -17,6 +17,7 @@
 #include "tests/patrol/patrol_files.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/stand_in_httpget.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ struct TwoRunsHome {
   void start(ChildProcess& run, int n, const std::string& cwd, const std::string& temp, const std::string& log,
              const char* delay) {
     const Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
-                             {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+                             {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
                              {"STANDIN_PAGES", home / "pages"}, {"STANDIN_DELAY", delay},
                              {"TEMP", temp}, {"STANDIN_LOG", log}};
     run.start(WEBPATROL_EXE, {std::to_string(n)}, cwd, env, Streams::captured);
@@ -213,7 +214,7 @@ TEST(TwoRunsAtOnceSharingNothing, BothPatrol) {
   for (const char* d : {"a", "b", "pages"}) mkdir((home / d).c_str(), 0700);
   serve_index(home / "pages", 1);
   Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
-                     {"PATH", std::string(STAND_IN_HTTPGET_DIR) + ":/usr/bin:/bin"},
+                     {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
                      {"STANDIN_PAGES", home / "pages"}, {"STANDIN_DELAY", "0.1"}};
   ChildProcess runs[2];
   for (int i = 0; i < 2; ++i) {
@@ -260,7 +261,7 @@ class NonRootUser : public testing::Test {
     read_only_ = root_ / "shared";
     for (const std::string& d : {prog_, user_, read_only_}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
     std::filesystem::copy_file(WEBPATROL_EXE, prog_ + "/webpatrol");
-    std::filesystem::copy_file(std::string(STAND_IN_HTTPGET_DIR) + "/httpget.exe", prog_ + "/httpget.exe");
+    std::filesystem::copy_file(testing_support::stand_in_httpget_dir() + "/httpget.exe", prog_ + "/httpget.exe");
     for (const char* exe : {"/webpatrol", "/httpget.exe"}) ASSERT_EQ(chmod((prog_ + exe).c_str(), 0755), 0);
     ASSERT_EQ(chown(user_.c_str(), uid_, gid_), 0);
     mkdir((user_ + "/pages").c_str(), 0755);
