@@ -82,11 +82,16 @@ def patrol(options):
             config = demo.read().replace(b"PORT", port.encode())
         with open(os.path.join(scratch, "patrol", "webpatrol.INI"), "wb") as ini:
             ini.write(config)
+        # httpget.exe is found along PATH, from a short directory: webpatrol
+        # passes over helper paths longer than a DOS path may be, and the
+        # build's own may be longer.
+        os.makedirs(os.path.join(scratch, "bin"))
+        shutil.copy(os.path.join(options.bin, "httpget.exe"), os.path.join(scratch, "bin"))
         # Wine takes TEMP from its registry, not from this environment: the
         # work directory is set in the command interpreter that starts the
-        # patrol. httpget.exe is found along PATH.
+        # patrol.
         command = "set TEMP=%s&& set PATH=%s;%%PATH%%&& %s 1" % (
-            windows_path(os.path.join(scratch, "temp")), windows_path(options.bin),
+            windows_path(os.path.join(scratch, "temp")), windows_path(os.path.join(scratch, "bin")),
             windows_path(os.path.join(options.bin, "webpatrol.exe")))
         first = wine(options, ["cmd.exe", "/c", command], os.path.join(scratch, "patrol"))
         check(first.returncode == 0, "the patrol ends with 0 (%d): %r" % (first.returncode, first.stderr[-400:]))
