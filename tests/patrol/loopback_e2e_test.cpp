@@ -144,7 +144,18 @@ class PatrolOnLoopback : public ::testing::Test {
   std::map<std::string, std::string> env;
 };
 
+// Whether the process is gone: ended and reaped by its parent.
 bool has_ended(int pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Whether the process runs no more: gone, or ended and not yet reaped. A
+// child left behind by a parent that ended stays a zombie until the system's
+// first process reaps it, which may take seconds, or never in a container
+// whose first process reaps nothing.
+bool is_dead(int pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
 
 TEST_F(PatrolOnLoopback, StoresEveryUnreadPageAndASecondRunFindsNothing) {
   make_board(5);
@@ -369,8 +380,9 @@ TEST_F(PatrolOnLoopback, ASecondSignalEndsTheRunAtOnce) {
   EXPECT_EQ(info.si_pid, 0);  // still waiting for the command
   kill(webpatrol.pid(), SIGTERM);
   EXPECT_EQ(webpatrol.wait(10000), 128 + SIGTERM);
-  for (int i = 0; i < 200 && !has_ended(commands[0]); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(has_ended(commands[0]));
+  // Killed as webpatrol ended, so nobody has reaped it yet.
+  for (int i = 0; i < 200 && !is_dead(commands[0]); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(is_dead(commands[0]));
   EXPECT_EQ(read_file(home / "user/webpatrol.INI"), settings);
   EXPECT_EQ(list_dir(home / "user"), (Strings{"LOG", "ends.txt", "webpatrol.INI", "webpatrol.LCK"}));
   EXPECT_EQ(read_file(home / "err").find(sjis("巡回を中断しました")), std::string::npos);
