@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,13 +61,14 @@ struct TwoRunsHome {
     serve_index(home / "pages", 2);
   }
   // Starts a patrol of board n in `cwd` with `temp` as TEMP; the stand-in
-  // logs its requests in `log` and answers each after `delay` seconds.
+  // logs its requests in `log` and answers each once the file `hold` is
+  // there (at once when it is empty).
   void start(ChildProcess& run, int n, const std::string& cwd, const std::string& temp, const std::string& log,
-             const char* delay) {
-    const Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
-                             {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
-                             {"STANDIN_PAGES", home / "pages"}, {"STANDIN_DELAY", delay},
-                             {"TEMP", temp}, {"STANDIN_LOG", log}};
+             const std::string& hold = "") {
+    Environment env = {{"LC_ALL", "C"}, {"HOME", home.path()},
+                       {"PATH", testing_support::stand_in_httpget_dir() + ":/usr/bin:/bin"},
+                       {"STANDIN_PAGES", home / "pages"}, {"TEMP", temp}, {"STANDIN_LOG", log}};
+    if (!hold.empty()) env["STANDIN_HOLD"] = hold;
     run.start(WEBPATROL_EXE, {std::to_string(n)}, cwd, env, Streams::captured);
   }
   ScratchDir home;
@@ -77,6 +79,12 @@ Strings work_files(const std::string& temp) {
   Strings left = list_dir(temp);
   std::erase(left, "_LOCK_.$$$");
   return left;
+}
+
+// Whether the child has ended, leaving it to be reaped.
+bool has_ended(const ChildProcess& run) {
+  siginfo_t info = {};
+  return waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
 }
 
 // What two runs started together share.
@@ -109,10 +117,18 @@ TEST_P(TwoRunsAtOnce, OneRefusesAndNoPageGoesAstray) {
     for (const std::string& cwd : {cwd_a, cwd_b})
       for (const char* out : {"/out1", "/out2"}) std::filesystem::remove_all(cwd + out);
 
+    // Every answer waits until one of the runs has ended, so that the one
+    // that gets ahead still holds what it took when the other, however
+    // late it starts, comes to take it too. Runs that both went ahead end
+    // when the wait gives up.
+    const std::string go = home / "go";
+    std::filesystem::remove(go);
     ChildProcess a, b;
-    two.start(a, 1, cwd_a, temp_a, home / "log_a", "0.15");
-    two.start(b, 2, cwd_b, temp_b, home / "log_b", "0.15");
+    two.start(a, 1, cwd_a, temp_a, home / "log_a", go);
+    two.start(b, 2, cwd_b, temp_b, home / "log_b", go);
     const int pid_a = a.pid(), pid_b = b.pid();
+    for (int i = 0; i < 3000 && !has_ended(a) && !has_ended(b); ++i) usleep(10 * 1000);
+    write_file(go, "");
     RunResult ra = a.finish(""), rb = b.finish("");
 
     ASSERT_NE(ra.status == 1, rb.status == 1) << ra.err << rb.err;
@@ -188,8 +204,8 @@ TEST(PlantedLockFile, BothRunsRefuseWithoutTouchingAnything) {
       case Kind::fifo: ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0); break;
     }
     ChildProcess a, b;
-    two.start(a, 1, cwd_a, temp_a, home / "log_a", "0");
-    two.start(b, 2, cwd_b, temp_b, home / "log_b", "0");
+    two.start(a, 1, cwd_a, temp_a, home / "log_a");
+    two.start(b, 2, cwd_b, temp_b, home / "log_b");
     const std::string shown = c.work_lock ? temp_a + "\\_LOCK_.$$$" : "webpatrol.LCK";
     for (ChildProcess* run : {&a, &b}) {
       const RunResult r = run->finish("");
