@@ -60,6 +60,21 @@ joysticktype=none
 RUNNER_FILES = ["RUNNER.COM", "I", "O", "E", "C", "RUN.BAT", "dosbox.conf"]
 
 
+def scratch_folder(prefix):
+    """A new folder of a run's own, always under /tmp: the Linux webpatrol's
+    work directory lies inside it, and a work file's path holds at most 80
+    characters, which a long TMPDIR would exceed."""
+    return tempfile.mkdtemp(prefix=prefix, dir="/tmp")
+
+
+def new_folder(path):
+    """Makes the folder `path` as a user's own, whatever the umask: in a
+    folder that others may write to, webpatrol keeps its work files in a
+    private folder inside it, and the Linux run's orders would name that."""
+    os.mkdir(path)
+    os.chmod(path, 0o755)
+
+
 def dosbox_run(options, folder, program, tail, stdin=b"", environment=None):
     """Runs C:\\PROGRAM with the command tail (bytes) and the environment
     variables given (bytes) in `folder` (drive C:): (stdout, stderr, return
@@ -76,7 +91,7 @@ def dosbox_run(options, folder, program, tail, stdin=b"", environment=None):
         f.write(line + b"\r\n")
     with open(os.path.join(folder, "dosbox.conf"), "w") as f:
         f.write(CONFIG)
-    home = tempfile.mkdtemp(prefix="dosbox-home.")
+    home = scratch_folder("dosbox-home.")
     try:
         env = {"HOME": home, "PATH": "/usr/bin:/bin", "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
         # Without "call" DOSBox's shell never comes back from the batch file.
@@ -105,7 +120,7 @@ def check(ok, what):
 
 
 def runtime(options):
-    folder = tempfile.mkdtemp(prefix="dos-runtime.")
+    folder = scratch_folder("dos-runtime.")
     try:
         shutil.copy(os.path.join(options.bin, "RTPROBE.COM"), folder)
         out, err, code = dosbox_run(options, folder, "RTPROBE.COM", b'one  "two words" \x95\x5c\t"" end',
@@ -153,11 +168,11 @@ def extmend(options, case):
     module, args, renames = EXTMEND_CASES[case]
     # None: no module argument; "": one for a file that is not there.
     arguments = ([] if module is None else [b"M.OBJ"]) + [a.encode("cp932") for a in args]
-    scratch = tempfile.mkdtemp(prefix="dos-extmend.")
+    scratch = scratch_folder("dos-extmend.")
     try:
         sides = {side: os.path.join(scratch, side) for side in ("dos", "linux")}
         for folder in sides.values():
-            os.makedirs(folder)
+            new_folder(folder)
             if module:
                 shutil.copy(os.path.join(options.modules, module + ".obj"), os.path.join(folder, "M.OBJ"))
             if case == "extmend_rename_over_backup":
@@ -199,7 +214,7 @@ def handlers(options):
         ("STACK", "", "255"),
     ]
     for mode, expected, status in runs:
-        folder = tempfile.mkdtemp(prefix="dos-handlers.")
+        folder = scratch_folder("dos-handlers.")
         try:
             shutil.copy(os.path.join(options.bin, "PLATPROB.EXE"), folder)
             shutil.copy(os.path.join(options.bin, "RTPROBE.COM"), folder)
@@ -214,7 +229,7 @@ def handlers(options):
 
 
 def out_of_memory(options):
-    folder = tempfile.mkdtemp(prefix="dos-memory.")
+    folder = scratch_folder("dos-memory.")
     try:
         # Some 66 KB of EXTDEF records: their block, the room of the rewrite
         # and the records do not fit the 64 KB data segment.
@@ -279,12 +294,12 @@ PATROL_CASES = {
 def patrol(options, case):
     arguments, lines, lastno, failing = PATROL_CASES[case]
     config = PATROL_CONFIG.format(lastno=lastno).replace("\n", "\r\n").encode("cp932")
-    scratch = tempfile.mkdtemp(prefix="dos-patrol.")
+    scratch = scratch_folder("dos-patrol.")
     try:
         dos, linux = os.path.join(scratch, "dos"), os.path.join(scratch, "linux")
         dos_pages, linux_pages = os.path.join(dos, "PAGES_IN"), os.path.join(scratch, "pages")
         for folder in (dos, dos_pages, linux, linux_pages):
-            os.makedirs(folder)
+            new_folder(folder)
         # Each stand-in's page of the first request, the index page of the
         # board patrolled first.
         first = arguments.split()[0] if arguments != "/m" else lines[0]
@@ -364,7 +379,7 @@ def output_dirs(options):
         ("C:\\NEW\\SUB\\", "ディレクトリを作成しました: C:\\NEW\\SUB".encode("cp932"), "0"),
     ]
     for outdir, message, status in runs:
-        folder = tempfile.mkdtemp(prefix="dos-outdir.")
+        folder = scratch_folder("dos-outdir.")
         try:
             os.makedirs(os.path.join(folder, "PAGES_IN"))
             with open(os.path.join(folder, "PAGES_IN", "PAGE1"), "wb") as f:
