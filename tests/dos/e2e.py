@@ -45,6 +45,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 CONFIG = """[sdl]
 output=surface
@@ -56,7 +57,17 @@ nosound=true
 pcspeaker=false
 [joystick]
 joysticktype=none
+[midi]
+mpu401=none
+mididevice=none
 """
+# One bound for all the DOSBox runs of a case, below the 180 s that CTest
+# gives the case, so that a run that hangs is named and DOSBox killed
+# rather than left running when CTest ends the case. A case takes a few
+# seconds; the slowest, four runs, some 16 s with sixty cases at once on two
+# cores that other work keeps busy.
+CASE_SECONDS = 150
+deadline = time.monotonic() + CASE_SECONDS
 RUNNER_FILES = ["RUNNER.COM", "I", "O", "E", "C", "RUN.BAT", "dosbox.conf"]
 
 
@@ -92,20 +103,31 @@ def dosbox_run(options, folder, program, tail, stdin=b"", environment=None):
     with open(os.path.join(folder, "dosbox.conf"), "w") as f:
         f.write(CONFIG)
     home = scratch_folder("dosbox-home.")
+    log = os.path.join(home, "dosbox.log")
     try:
         env = {"HOME": home, "PATH": "/usr/bin:/bin", "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
         # Without "call" DOSBox's shell never comes back from the batch file.
-        subprocess.run([options.dosbox, "-conf", os.path.join(folder, "dosbox.conf"),
-                        "-c", "mount c \"%s\"" % folder, "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"],
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=False)
+        # Line-buffered, so that what DOSBox said before it was killed is kept.
+        command = ["stdbuf", "-oL", options.dosbox, "-conf", os.path.join(folder, "dosbox.conf"),
+                   "-c", "mount c \"%s\"" % folder, "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"]
+        with open(log, "wb") as output:
+            try:
+                subprocess.run(command, env=env, stdout=output, stderr=subprocess.STDOUT,
+                               timeout=max(1.0, deadline - time.monotonic()), check=False)
+                finished = True
+            except subprocess.TimeoutExpired:  # DOSBox has been killed
+                finished = False
+        said = open(log, "rb").read().decode("latin-1", "replace")
     finally:
         shutil.rmtree(home, ignore_errors=True)
+    if not finished:
+        sys.exit("e2e.py: DOSBox did not finish %s within the case's %d s; it said:\n%s" % (program, CASE_SECONDS, said))
     outputs = []
     for name in ("O", "E", "C"):
         path = os.path.join(folder, name)
         outputs.append(open(path, "rb").read() if os.path.exists(path) else None)
     if outputs[2] is None:
-        sys.exit("e2e.py: DOSBox ran nothing (no return code from RUNNER.COM)")
+        sys.exit("e2e.py: DOSBox ran nothing (no return code from RUNNER.COM); it said:\n%s" % said)
     return outputs[0], outputs[1], outputs[2].decode("ascii", "replace").strip()
 
 
