@@ -52,6 +52,20 @@ class BrokenPipeAsError {
   sigset_t pipe_, old_;
 };
 
+// In a child about to run a program: every signal's default action, none
+// blocked, whatever the test inherited (a test run by nohup, or in the
+// background by a shell, ignores SIGHUP or SIGINT, and an exec would pass
+// that on to a program that the test then signals).
+void default_signals() {
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s)
+    if (s != SIGKILL && s != SIGSTOP) sigaction(s, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -97,6 +111,7 @@ void ChildProcess::start(const std::string& exe, const std::vector<std::string>&
       if (streams == Streams::captured) dup2(err_pipe[1], 2);
     }
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    default_signals();
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -252,6 +267,7 @@ long kill_after_system_calls(const std::string& exe, const std::vector<std::stri
     argv.push_back(nullptr);
     for (std::string& s : variables) envp.push_back(s.data());
     envp.push_back(nullptr);
+    default_signals();
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
