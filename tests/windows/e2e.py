@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """End-to-end runs of the Windows programs under Wine, one scenario a call.
 
-  e2e.py SCENARIO --wine WINE64 --bin DIR [--native-extmend FILE]
-                  [--modules DIR] [--demo DIR] [--server FILE]
+  e2e.py SCENARIO --wine WINE64 --setarch SETARCH --bin DIR
+                  [--native-extmend FILE] [--modules DIR] [--demo DIR]
+                  [--server FILE]
 
 Scenarios:
   patrol     webpatrol.exe patrols the demo board on a loopback server
@@ -21,7 +22,9 @@ Scenarios:
              and a pipe gets the Shift-JIS bytes
 
 The caller's environment names the Wine prefix (WINEPREFIX); a Japanese
-locale (LANG=ja_JP.UTF-8) gives Wine code page 932. Prints one closing line
+locale (LANG=ja_JP.UTF-8) gives Wine code page 932. Wine starts each
+program through setarch with the address space unrandomized, as the other
+Windows tests do (tests/windows/CMakeLists.txt says why). Prints one closing line
 "N passed, N failed" and exits non-zero on any failure.
 """
 
@@ -57,10 +60,15 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def wine_command(options, args):
+    """The command line that starts a Windows program under Wine."""
+    return [options.setarch, "--addr-no-randomize", options.wine] + args
+
+
 def wine(options, args, cwd, env=None, timeout=120):
     run_env = dict(os.environ)
     run_env.update(env or {})
-    return subprocess.run([options.wine] + args, cwd=cwd, env=run_env, capture_output=True, timeout=timeout)
+    return subprocess.run(wine_command(options, args), cwd=cwd, env=run_env, capture_output=True, timeout=timeout)
 
 
 def sjis(text):
@@ -249,7 +257,7 @@ def on_terminal(options, args, cwd, lang):
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(cwd)
-        os.execve(options.wine, [options.wine] + args, env)
+        os.execve(options.setarch, wine_command(options, args), env)
     shown = b""
     deadline = time.time() + 60
     while time.time() < deadline:
@@ -292,6 +300,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=["patrol", "extmend", "httpget", "console"])
     parser.add_argument("--wine", required=True)
+    parser.add_argument("--setarch", required=True)
     parser.add_argument("--bin", required=True)
     parser.add_argument("--native-extmend")
     parser.add_argument("--modules")
