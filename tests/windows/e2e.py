@@ -24,8 +24,8 @@ Scenarios:
 The caller's environment names the Wine prefix (WINEPREFIX); a Japanese
 locale (LANG=ja_JP.UTF-8) gives Wine code page 932. Wine starts each
 program through setarch with the address space unrandomized, as the other
-Windows tests do (tests/windows/CMakeLists.txt says why). Prints one closing line
-"N passed, N failed" and exits non-zero on any failure.
+Windows tests do (tests/windows/CMakeLists.txt says why). Prints one
+closing line "N passed, N failed" and exits non-zero on any failure.
 """
 
 import argparse

@@ -1,11 +1,11 @@
 #!/bin/sh
 # prepare_prefix.sh WINESERVER PREFIX WINE...: makes the Wine prefix the
 # Windows tests run in, once (a prefix that is there already is kept), and
-# starts Wine's server in it for the tests that follow. WINE... is the
-# command that starts a Wine program, as every test starts one. The server stays up for 15 minutes
-# after its last program has ended (or until the tests' end stops it), and
-# with it Wine's services, so each test program starts in a hundredth of the
-# seconds it takes alone.
+# starts Wine's server in it for the tests that follow; WINE... is the
+# command that starts a Wine program, as every test starts one. The server
+# stays up for 15 minutes after its last program has ended (or until the
+# tests' end stops it), and with it Wine's services, so each test program
+# starts in a hundredth of the seconds it takes alone.
 set -eu
 wineserver=$1
 export WINEPREFIX="$2"
