@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -248,6 +249,29 @@ std::vector<int> children_named(int parent, const std::string& name) {
   return found;
 }
 
+namespace {
+
+// Whether a process of the group is still running (a zombie is not).
+bool group_has_live_members(int group) {
+  bool found = false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    // pid (comm) state ppid pgrp ...
+    const std::string text = read_file("/proc/" + std::string(entry->d_name) + "/stat");
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) continue;
+    char state = text[close + 2];
+    int ppid = 0, pgrp = 0;
+    if (std::sscanf(text.c_str() + close + 3, "%d %d", &ppid, &pgrp) == 2 && pgrp == group && state != 'Z') found = true;
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace
+
 long kill_after_system_calls(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              const Environment& env, long calls) {
   pid_t child = fork();
@@ -268,6 +292,7 @@ long kill_after_system_calls(const std::string& exe, const std::vector<std::stri
     for (std::string& s : variables) envp.push_back(s.data());
     envp.push_back(nullptr);
     default_signals();
+    setpgid(0, 0);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -295,8 +320,13 @@ long kill_after_system_calls(const std::string& exe, const std::vector<std::stri
     if (entered == calls) break;
     ++entered;
   }
-  kill(child, SIGKILL);
+  // The whole group: a program it started, or a child of its fork that has
+  // not yet reached its exec and so still holds the run's locks, must not
+  // live on into the next run.
+  kill(-child, SIGKILL);
   waitpid(child, nullptr, 0);
+  for (int i = 0; i < 10000 && group_has_live_members(child); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return entered;
 }
 

@@ -64,7 +64,8 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
 // and lets it make `calls` system calls: at the entry of the next one it is
 // killed (SIGKILL). With a negative count it runs to its end. Gives the
 // number of calls it entered, or -1 when tracing is not allowed here. The
-// programs it starts are not traced.
+// programs it starts are not traced; they run in its process group, which
+// is killed with it.
 long kill_after_system_calls(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              const Environment& env, long calls);
 
