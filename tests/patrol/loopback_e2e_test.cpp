@@ -152,9 +152,8 @@ bool has_ended(int pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 // first process reaps it, which may take seconds, or never in a container
 // whose first process reaps nothing.
 bool is_dead(int pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+  const char state = testing_support::process_status(pid).state;
+  return state == 0 || state == 'Z';
 }
 
 TEST_F(PatrolOnLoopback, StoresEveryUnreadPageAndASecondRunFindsNothing) {

@@ -229,48 +229,54 @@ bool become_nobody_if_root() {
   return nobody != nullptr && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
-std::vector<int> children_named(int parent, const std::string& name) {
-  std::vector<int> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (dirent* entry = readdir(proc)) {
-    char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (*end != '\0' || pid <= 0) continue;
-    const std::string text = read_file("/proc/" + std::string(entry->d_name) + "/stat");
-    // pid (comm) state ppid ...; comm is cut to 15 characters.
-    std::size_t open = text.find('('), close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::string comm = text.substr(open + 1, close - open - 1);
-    int ppid = std::atoi(text.c_str() + close + 4);
-    if (ppid == parent && comm == name.substr(0, 15)) found.push_back(static_cast<int>(pid));
-  }
-  closedir(proc);
-  return found;
+ProcessStatus process_status(int pid) {
+  ProcessStatus status;
+  // pid (name) state ppid pgrp ...; the name is cut to 15 characters and
+  // may itself hold parentheses.
+  const std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 2 >= text.size()) return status;
+  status.name = text.substr(open + 1, close - open - 1);
+  status.state = text[close + 2];
+  std::sscanf(text.c_str() + close + 3, "%d %d", &status.parent, &status.group);
+  return status;
 }
 
 namespace {
 
-// Whether a process of the group is still running (a zombie is not).
-bool group_has_live_members(int group) {
-  bool found = false;
+// The pids under /proc, of every process there is.
+std::vector<int> all_processes() {
+  std::vector<int> pids;
   DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
+  if (proc == nullptr) return pids;
   while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    // pid (comm) state ppid pgrp ...
-    const std::string text = read_file("/proc/" + std::string(entry->d_name) + "/stat");
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) continue;
-    char state = text[close + 2];
-    int ppid = 0, pgrp = 0;
-    if (std::sscanf(text.c_str() + close + 3, "%d %d", &ppid, &pgrp) == 2 && pgrp == group && state != 'Z') found = true;
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end == '\0' && pid > 0) pids.push_back(static_cast<int>(pid));
   }
   closedir(proc);
-  return found;
+  return pids;
+}
+
+// Whether a process of the group is still running (a zombie is not).
+bool group_has_live_members(int group) {
+  for (int pid : all_processes()) {
+    const ProcessStatus status = process_status(pid);
+    if (status.group == group && status.state != 0 && status.state != 'Z') return true;
+  }
+  return false;
 }
 
 }  // namespace
+
+std::vector<int> children_named(int parent, const std::string& name) {
+  std::vector<int> found;
+  for (int pid : all_processes()) {
+    const ProcessStatus status = process_status(pid);
+    if (status.state != 0 && status.parent == parent && status.name == name.substr(0, 15)) found.push_back(pid);
+  }
+  return found;
+}
 
 long kill_after_system_calls(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              const Environment& env, long calls) {

@@ -73,6 +73,17 @@ long kill_after_system_calls(const std::string& exe, const std::vector<std::stri
 // when it cannot; as any other user, stays that user.
 bool become_nobody_if_root();
 
+// What /proc/PID/stat tells of a process: its program file's name (cut to
+// 15 characters), its state ('R', 'S', 'Z' for a zombie, ...; 0 when there
+// is no such process), its parent and its process group.
+struct ProcessStatus {
+  std::string name;
+  char state = 0;
+  int parent = 0;
+  int group = 0;
+};
+ProcessStatus process_status(int pid);
+
 // Pids of running processes whose parent is `parent` and whose program file
 // is named `name`.
 std::vector<int> children_named(int parent, const std::string& name);
