@@ -6,14 +6,18 @@
 
 namespace testing_support {
 
+namespace {
+
+struct StandInDir {
+  StandInDir() { std::filesystem::copy_file(STAND_IN_HTTPGET_SOURCE, dir / "httpget.exe"); }
+  ScratchDir dir;
+};
+
+}  // namespace
+
 const std::string& stand_in_httpget_dir() {
-  static const ScratchDir dir;
-  static const bool copied = [] {
-    std::filesystem::copy_file(STAND_IN_HTTPGET_SOURCE, dir / "httpget.exe");
-    return true;
-  }();
-  (void)copied;
-  return dir.path();
+  static const StandInDir stand_in;
+  return stand_in.dir.path();
 }
 
 }  // namespace testing_support
